@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# Installs the Debian packages that building, testing or benchmarking needs and this machine lacks.
+# Usage: scripts/install-deps.sh [build|bench]...   (build is always included)
+set -euo pipefail
+
+packages=(cmake ninja-build g++ make pkg-config qt6-base-dev qt6-base-dev-tools)
+for extra in "$@"; do
+    case "$extra" in
+        build) ;;
+        bench) packages+=(iproute2 lsof strace) ;;
+        *) echo "unknown package set: $extra" >&2; exit 2 ;;
+    esac
+done
+
+missing=()
+for pkg in "${packages[@]}"; do
+    status=$(dpkg-query -W -f='${db:Status-Status}' "$pkg" 2>/dev/null || true)
+    [ "$status" = installed ] || missing+=("$pkg")
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+if [ "$(id -u)" -eq 0 ]; then
+    as_root=()
+elif command -v sudo >/dev/null 2>&1; then
+    as_root=(sudo)
+else
+    echo "These packages are missing and neither root nor sudo is available: ${missing[*]}" >&2
+    exit 1
+fi
+
+echo "Installing: ${missing[*]}"
+"${as_root[@]}" apt-get update -qq
+DEBIAN_FRONTEND=noninteractive "${as_root[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"

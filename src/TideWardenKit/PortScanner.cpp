@@ -1,0 +1,215 @@
+#include "PortScanner.h"
+
+#include "ProcFs.h"
+#include "ProcessInspector.h"
+#include "SocketDiag.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace TideWardenKit::PortScanner {
+
+namespace {
+
+using ProcFs::ProcessDir;
+using SocketDiag::ListeningSockets;
+
+// A process that holds at least one listening socket.
+struct Holder
+{
+    Pid pid = 0;
+    BsdInfo info;
+    QList<SocketInfo> sockets;
+};
+
+std::optional<quint64> socketInode(const char *link, ssize_t length)
+{
+    constexpr std::string_view prefix = "socket:[";
+    const std::string_view text(link, size_t(length));
+    if (!text.starts_with(prefix) || !text.ends_with(']'))
+        return std::nullopt;
+    quint64 inode = 0;
+    const char *end = link + length - 1;
+    const auto [last, error] = std::from_chars(link + prefix.size(), end, inode);
+    if (error != std::errc() || last != end)
+        return std::nullopt;
+    return inode;
+}
+
+// Walks the fd links of one process and keeps the listening sockets among them. An fd
+// folder that refuses one link (another user's process) refuses them all, so the walk
+// stops at the first EACCES.
+QList<SocketInfo> heldListeningSockets(const ProcessDir &dir, const ListeningSockets &listening)
+{
+    QList<SocketInfo> held;
+    const ProcFs::UniqueFd fdDir(::openat(dir.fd(), "fd", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!fdDir.isValid())
+        return held;
+    alignas(dirent64) char entries[16 * 1024];
+    for (;;) {
+        const ssize_t length = ::getdents64(fdDir.get(), entries, sizeof entries);
+        if (length <= 0)
+            return held;
+        for (ssize_t offset = 0; offset < length;) {
+            const auto *entry = reinterpret_cast<const dirent64 *>(entries + offset);
+            offset += entry->d_reclen;
+            if (entry->d_name[0] == '.')
+                continue;
+            // Socket links are short; longer targets are cut, which is harmless here.
+            char link[32];
+            const ssize_t linkLength = ::readlinkat(fdDir.get(), entry->d_name, link, sizeof link);
+            if (linkLength < 0) {
+                if (errno == EACCES)
+                    return held;
+                continue; // the descriptor was closed meanwhile
+            }
+            const auto inode = socketInode(link, linkLength);
+            if (!inode)
+                continue;
+            const auto socket = listening.constFind(*inode);
+            if (socket != listening.constEnd())
+                held.append(*socket);
+        }
+    }
+}
+
+// Who may be listed: everybody, or only the scanning user.
+struct UserFilter
+{
+    bool currentUserOnly = true;
+    Uid currentUser = 0;
+
+    bool admits(Uid uid) const { return !currentUserOnly || uid == currentUser; }
+};
+
+std::optional<Holder> holderOf(const ProcessDir &dir, Pid pid, const ListeningSockets &listening,
+                               UserFilter users)
+{
+    auto info = dir.bsdInfo();
+    if (!info || !users.admits(info->uid))
+        return std::nullopt;
+    QList<SocketInfo> sockets = heldListeningSockets(dir, listening);
+    if (sockets.isEmpty())
+        return std::nullopt;
+    return Holder{pid, *info, std::move(sockets)};
+}
+
+// The process facts that every listener of `holder` shares.
+ListeningPort describe(const ProcessDir &dir, const Holder &holder)
+{
+    ListeningPort prototype;
+    prototype.pid = holder.pid;
+    prototype.executablePath = dir.executablePath();
+    prototype.arguments = dir.commandLine().value_or(QStringList());
+    prototype.processName =
+        ProcFs::completeName(dir.comm(), prototype.executablePath, prototype.arguments.value(0));
+    prototype.workingDirectory = dir.workingDirectory();
+    if (holder.info.startSeconds != 0)
+        prototype.startedAt = QDateTime::fromSecsSinceEpoch(holder.info.startSeconds, Qt::UTC);
+    prototype.parentPID = holder.info.parentPID;
+    if (holder.info.parentPID != 0)
+        prototype.parentName = ProcessInspector::name(holder.info.parentPID);
+    prototype.userName = ProcessInspector::userName(holder.info.uid);
+    prototype.protection = ProjectResolver::protection(prototype.processName,
+                                                       prototype.executablePath, 0);
+    return prototype;
+}
+
+int exposureRank(const Exposure &exposure)
+{
+    switch (exposure.kind) {
+    case Exposure::Kind::allInterfaces:
+        return 0;
+    case Exposure::Kind::specific:
+        return 1;
+    case Exposure::Kind::loopback:
+        break;
+    }
+    return 2;
+}
+
+} // namespace
+
+SocketInfo representative(const QList<SocketInfo> &group)
+{
+    Q_ASSERT(!group.isEmpty());
+    const auto key = [](const SocketInfo &socket) {
+        return std::make_tuple(exposureRank(socket.exposure), socket.isIPv6, socket.address);
+    };
+    return *std::min_element(group.begin(), group.end(), [&](const auto &a, const auto &b) {
+        return key(a) < key(b);
+    });
+}
+
+QList<ListeningPort> listenersOf(const ListeningPort &prototype, QList<SocketInfo> sockets,
+                                 bool mergeSockets)
+{
+    std::sort(sockets.begin(), sockets.end(), [](const SocketInfo &a, const SocketInfo &b) {
+        return std::tie(a.port, a.address) < std::tie(b.port, b.address);
+    });
+    QList<SocketInfo> unique;
+    for (const SocketInfo &socket : sockets) {
+        if (!unique.contains(socket))
+            unique.append(socket);
+    }
+
+    QList<ListeningPort> listeners;
+    for (qsizetype start = 0; start < unique.size();) {
+        qsizetype end = start;
+        while (end < unique.size() && unique[end].port == unique[start].port)
+            ++end;
+        const QList<SocketInfo> group = unique.mid(start, end - start);
+        const QList<SocketInfo> chosen = mergeSockets ? QList{representative(group)} : group;
+        for (const SocketInfo &socket : chosen) {
+            ListeningPort listener = prototype;
+            listener.port = socket.port;
+            listener.address = socket.address;
+            listener.exposure = socket.exposure;
+            listener.sockets = unique;
+            listeners.append(std::move(listener));
+        }
+        start = end;
+    }
+    return listeners;
+}
+
+void sortListeners(QList<ListeningPort> &listeners)
+{
+    std::stable_sort(listeners.begin(), listeners.end(),
+                     [](const ListeningPort &a, const ListeningPort &b) {
+                         return std::tie(a.port, a.pid, a.address) <
+                                std::tie(b.port, b.pid, b.address);
+                     });
+}
+
+QList<ListeningPort> scan(const ScanOptions &options)
+{
+    QList<ListeningPort> listeners;
+    const ListeningSockets listening = SocketDiag::listeningSockets();
+    if (listening.isEmpty())
+        return listeners;
+    const UserFilter users{options.currentUserOnly, ::getuid()};
+    for (const Pid pid : ProcessInspector::allPIDs()) {
+        const ProcessDir dir(pid);
+        const auto holder = holderOf(dir, pid, listening, users);
+        if (!holder)
+            continue;
+        listeners.append(listenersOf(describe(dir, *holder), holder->sockets, options.mergeSockets));
+    }
+    sortListeners(listeners);
+    return listeners;
+}
+
+QList<ListeningPort> scan(bool currentUserOnly)
+{
+    ScanOptions options;
+    options.currentUserOnly = currentUserOnly;
+    return scan(options);
+}
+
+} // namespace TideWardenKit::PortScanner

@@ -1,0 +1,45 @@
+#pragma once
+
+// Turns the process table into the list of listening TCP endpoints that everything else
+// shows and acts on. A scan is one synchronous call without state: it asks the kernel
+// once for every listening socket, finds the processes that hold them through their fd
+// links, and reads the remaining facts only for those processes, once each.
+
+#include "Models.h"
+
+namespace TideWardenKit {
+
+struct ScanOptions
+{
+    bool currentUserOnly = true;
+    QStringList projectFolders;
+    QStringList markers;
+    bool detectFromWorkingDirectory = true;
+    bool mergeSockets = true;
+    bool gitBranch = true;
+    bool dockerCompose = true;
+
+    friend bool operator==(const ScanOptions &, const ScanOptions &) = default;
+};
+
+namespace PortScanner {
+
+// Every listener, sorted by port, then pid, then address.
+QList<ListeningPort> scan(const ScanOptions &options);
+QList<ListeningPort> scan(bool currentUserOnly);
+
+// The socket that stands for its port when sockets are merged: all interfaces before a
+// specific address before loopback, then IPv4 before IPv6, then by address text.
+// `group` must not be empty.
+SocketInfo representative(const QList<SocketInfo> &group);
+
+// The listeners of one process: `prototype` carries the process facts, `sockets` its
+// listening sockets in any order.
+QList<ListeningPort> listenersOf(const ListeningPort &prototype, QList<SocketInfo> sockets,
+                                 bool mergeSockets);
+
+// Stable sort by port, then pid, then address text.
+void sortListeners(QList<ListeningPort> &listeners);
+
+} // namespace PortScanner
+} // namespace TideWardenKit

@@ -1,0 +1,102 @@
+#pragma once
+
+// Low-level /proc readers shared by the engine. Each process's files are read relative
+// to a descriptor of its /proc folder (ProcessDir), so a pid that is reused mid-read
+// gives read errors rather than another process's data. Small files go through stack
+// buffers; larger ones (cmdline, environ) are read whole up to a fixed bound.
+//
+// Order of use: open a ProcessDir; every reader then answers for that process or, once
+// the process has gone, with its empty value.
+
+#include "ProcessInspector.h"
+
+#include <QByteArray>
+#include <QByteArrayView>
+
+#include <string_view>
+
+namespace TideWardenKit::ProcFs {
+
+// Owns one file descriptor.
+class UniqueFd
+{
+public:
+    UniqueFd() = default;
+    explicit UniqueFd(int fd) : m_fd(fd) {}
+    UniqueFd(UniqueFd &&other) noexcept : m_fd(std::exchange(other.m_fd, -1)) {}
+    UniqueFd &operator=(UniqueFd &&other) noexcept;
+    UniqueFd(const UniqueFd &) = delete;
+    UniqueFd &operator=(const UniqueFd &) = delete;
+    ~UniqueFd();
+
+    int get() const { return m_fd; }
+    bool isValid() const { return m_fd >= 0; }
+
+private:
+    int m_fd = -1;
+};
+
+// The O_PATH descriptor of /proc, opened once per run.
+int root();
+// btime of /proc/stat, read once per run so that start times do not wobble between scans.
+qint64 bootTimeSeconds();
+long clockTicksPerSecond();
+long pageSize();
+
+// Command lines and environments larger than this are cut (the kernel's own limit is
+// lower on every usual configuration).
+inline constexpr qsizetype argumentAreaLimit = 8 * 1024 * 1024;
+
+// Reads at most `capacity` bytes of a file below `dirFd`; the byte count, or -1.
+qsizetype readInto(int dirFd, const char *name, char *buffer, size_t capacity);
+// Reads a whole file below `dirFd`, at most `limit` bytes.
+std::optional<QByteArray> readAll(int dirFd, const char *name, qsizetype limit);
+// The target of a symbolic link below `dirFd`.
+std::optional<QString> readLink(int dirFd, const char *name);
+
+struct StatFields
+{
+    char state = '?';
+    Pid parentPID = 0;
+    quint64 userTicks = 0;
+    quint64 systemTicks = 0;
+    quint64 startTicks = 0;
+};
+// Parses /proc/PID/stat. The name may hold spaces and ")", so fields are read after the
+// last ")".
+std::optional<StatFields> parseStat(std::string_view line);
+// The effective user id: the second value of the "Uid:" line of /proc/PID/status.
+std::optional<Uid> parseEffectiveUid(std::string_view status);
+// NUL-separated argv: argv[0] and empty arguments after it are kept.
+QStringList parseCmdline(QByteArrayView bytes);
+// NUL-separated NAME=VALUE entries, split at the first "="; entries without one are
+// skipped and a later duplicate wins.
+QHash<QString, QString> parseEnviron(QByteArrayView bytes);
+// The kernel cuts comm at 15 bytes; a cut name is completed from the executable's or
+// argv[0]'s basename when that begins with it.
+QString completeName(const QString &comm, const QString &executablePath, const QString &argv0);
+// readlink of /proc/PID/exe with the kernel's " (deleted)" suffix removed.
+QString stripDeleted(QString path);
+
+class ProcessDir
+{
+public:
+    explicit ProcessDir(Pid pid);
+
+    bool isOpen() const { return m_fd.isValid(); }
+    int fd() const { return m_fd.get(); }
+
+    std::optional<StatFields> stat() const;
+    std::optional<BsdInfo> bsdInfo() const;
+    QString comm() const;
+    QString executablePath() const;
+    std::optional<QString> workingDirectory() const;
+    // argv from cmdline; absent when unreadable or empty (kernel threads, zombies).
+    std::optional<QStringList> commandLine() const;
+    std::optional<ProcArgs> procArgs() const;
+
+private:
+    UniqueFd m_fd;
+};
+
+} // namespace TideWardenKit::ProcFs

@@ -1,0 +1,133 @@
+// A small process for the tests to start and inspect. It performs the steps given on
+// its command line in order, reports what it did on stdout, prints "READY" and then
+// waits until its stdin closes (or it is signalled). Steps:
+//   listen ADDRESS PORT   a listening TCP socket (PORT 0: ephemeral, "-": the port of the
+//                         previous listen); prints "PORT n"
+//   udp ADDRESS           a bound UDP socket; prints "UDP n"
+//   connect ADDRESS PORT  a TCP connection to a listener; prints "CONNECTED"
+//   zombie                a child that exits at once and is never reaped; prints "ZOMBIE pid"
+//   name NAME             sets the process name (comm)
+#include <arpa/inet.h>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <netinet/in.h>
+#include <string>
+#include <sys/prctl.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+[[noreturn]] void fail(const char *what)
+{
+    std::perror(what);
+    std::exit(2);
+}
+
+// Fills `storage` from a textual IPv4 or IPv6 address; returns the address length.
+socklen_t makeAddress(const char *text, unsigned port, sockaddr_storage &storage)
+{
+    std::memset(&storage, 0, sizeof storage);
+    auto *v4 = reinterpret_cast<sockaddr_in *>(&storage);
+    if (inet_pton(AF_INET, text, &v4->sin_addr) == 1) {
+        v4->sin_family = AF_INET;
+        v4->sin_port = htons(static_cast<uint16_t>(port));
+        return sizeof(sockaddr_in);
+    }
+    auto *v6 = reinterpret_cast<sockaddr_in6 *>(&storage);
+    if (inet_pton(AF_INET6, text, &v6->sin6_addr) == 1) {
+        v6->sin6_family = AF_INET6;
+        v6->sin6_port = htons(static_cast<uint16_t>(port));
+        return sizeof(sockaddr_in6);
+    }
+    std::fprintf(stderr, "bad address %s\n", text);
+    std::exit(2);
+}
+
+unsigned boundPort(int fd)
+{
+    sockaddr_storage storage{};
+    socklen_t length = sizeof storage;
+    if (getsockname(fd, reinterpret_cast<sockaddr *>(&storage), &length) != 0)
+        fail("getsockname");
+    if (storage.ss_family == AF_INET)
+        return ntohs(reinterpret_cast<sockaddr_in *>(&storage)->sin_port);
+    return ntohs(reinterpret_cast<sockaddr_in6 *>(&storage)->sin6_port);
+}
+
+int boundSocket(const char *address, unsigned port, int type)
+{
+    sockaddr_storage storage;
+    const socklen_t length = makeAddress(address, port, storage);
+    const int fd = socket(storage.ss_family, type, 0);
+    if (fd < 0)
+        fail("socket");
+    const int on = 1;
+    setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    if (storage.ss_family == AF_INET6)
+        setsockopt(fd, IPPROTO_IPV6, IPV6_V6ONLY, &on, sizeof on);
+    if (bind(fd, reinterpret_cast<sockaddr *>(&storage), length) != 0)
+        fail("bind");
+    return fd;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    unsigned lastPort = 0;
+    for (int i = 1; i < argc; ++i) {
+        const std::string step = argv[i];
+        const auto next = [&]() -> const char * {
+            if (i + 1 >= argc) {
+                std::fprintf(stderr, "%s needs an argument\n", step.c_str());
+                std::exit(2);
+            }
+            return argv[++i];
+        };
+        if (step == "listen") {
+            const char *address = next();
+            const std::string port = next();
+            const unsigned wanted = port == "-" ? lastPort : std::strtoul(port.c_str(), nullptr, 10);
+            const int fd = boundSocket(address, wanted, SOCK_STREAM);
+            if (listen(fd, 16) != 0)
+                fail("listen");
+            lastPort = boundPort(fd);
+            std::printf("PORT %u\n", lastPort);
+        } else if (step == "udp") {
+            std::printf("UDP %u\n", boundPort(boundSocket(next(), 0, SOCK_DGRAM)));
+        } else if (step == "connect") {
+            sockaddr_storage storage;
+            const char *address = next();
+            const socklen_t length = makeAddress(address, std::strtoul(next(), nullptr, 10), storage);
+            const int fd = socket(storage.ss_family, SOCK_STREAM, 0);
+            if (fd < 0 || connect(fd, reinterpret_cast<sockaddr *>(&storage), length) != 0)
+                fail("connect");
+            std::printf("CONNECTED\n");
+        } else if (step == "zombie") {
+            const pid_t child = fork();
+            if (child < 0)
+                fail("fork");
+            if (child == 0)
+                _exit(0);
+            // Wait for the exit without collecting it, so the child is a zombie from here on.
+            siginfo_t info;
+            waitid(P_PID, static_cast<id_t>(child), &info, WEXITED | WNOWAIT);
+            std::printf("ZOMBIE %d\n", child);
+        } else if (step == "name") {
+            if (prctl(PR_SET_NAME, next(), 0, 0, 0) != 0)
+                fail("prctl");
+        } else {
+            std::fprintf(stderr, "unknown step %s\n", step.c_str());
+            return 2;
+        }
+    }
+    std::printf("READY\n");
+    char byte;
+    while (read(STDIN_FILENO, &byte, 1) > 0) {
+    }
+    return 0;
+}

@@ -1,0 +1,174 @@
+#include "Models.h"
+#include "ProjectResolver.h"
+
+#include <QSet>
+#include <QTest>
+
+#include <functional>
+
+using namespace TideWardenKit;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+ListeningPort listener(Port port, const QString &name = QStringLiteral("node"),
+                       const QStringList &arguments = {})
+{
+    ListeningPort l;
+    l.port = port;
+    l.address = QStringLiteral("127.0.0.1");
+    l.exposure = Exposure::loopback();
+    l.pid = 4242;
+    l.processName = name;
+    l.arguments = arguments;
+    return l;
+}
+
+SocketInfo socket(Port port, const QString &address, bool ipv6, Exposure exposure)
+{
+    return SocketInfo{port, address, ipv6, exposure};
+}
+
+} // namespace
+
+class ModelsTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void idKeepsTheAddressAsWritten()
+    {
+        ListeningPort l = listener(3000);
+        QCOMPARE(l.id(), QStringLiteral("4242:3000:127.0.0.1"));
+        l.pid = 812;
+        l.port = 5432;
+        l.address = QStringLiteral("::1");
+        QCOMPARE(l.id(), QStringLiteral("812:5432:::1"));
+    }
+
+    void allPortsIsSortedAndDistinct()
+    {
+        ListeningPort l = listener(3000);
+        QCOMPARE(l.allPorts(), QList<Port>{3000});
+        l.sockets = {socket(9229, QStringLiteral("127.0.0.1"), false, Exposure::loopback()),
+                     socket(3000, QStringLiteral("::1"), true, Exposure::loopback()),
+                     socket(3001, QStringLiteral("::"), true, Exposure::allInterfaces())};
+        QCOMPARE(l.allPorts(), (QList<Port>{3000, 3001, 9229}));
+    }
+
+    void derivedRules_data()
+    {
+        QTest::addColumn<int>("port");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<bool>("inspector");
+        QTest::addColumn<bool>("likelyHTTP");
+        QTest::addColumn<bool>("docker");
+
+        const QStringList none;
+        QTest::newRow("plain dev server") << 3000 << "node" << none << false << true << false;
+        QTest::newRow("inspector port") << 9229 << "node" << none << true << false << false;
+        QTest::newRow("inspect switch on 3000")
+            << 3000 << "node" << QStringList{u"node"_s, u"--inspect-brk=0"_s, u"app.js"_s} << true << false
+            << false;
+        QTest::newRow("inspect only inside an argument")
+            << 3000 << "node" << QStringList{u"node"_s, u"x--inspect"_s} << false << true << false;
+        QTest::newRow("inspect is case-sensitive")
+            << 3000 << "node" << QStringList{u"--INSPECT"_s} << false << true << false;
+        QTest::newRow("1025 is never HTTP") << 1025 << "python3" << none << false << false << false;
+        QTest::newRow("postgres port") << 5432 << "anything" << none << false << false << false;
+        QTest::newRow("redis on 8080") << 8080 << "Redis-Server" << none << false << false << false;
+        QTest::newRow("beam") << 4000 << "beam.smp" << none << false << false << false;
+        QTest::newRow("com.docker prefix")
+            << 8080 << "com.docker.backend" << none << false << true << true;
+        QTest::newRow("orbstack any case") << 8080 << "OrbStack Helper" << none << false << true
+                                           << true;
+        QTest::newRow("vpnkit") << 8080 << "vpnkit-bridge" << none << false << true << true;
+        QTest::newRow("docker-proxy") << 8080 << "docker-proxy" << none << false << true << true;
+        QTest::newRow("rootlesskit") << 8080 << "rootlesskit" << none << false << true << true;
+        QTest::newRow("rootlessport") << 8080 << "rootlessport" << none << false << true << true;
+        QTest::newRow("plain docker") << 8080 << "docker" << none << false << true << false;
+    }
+
+    void derivedRules()
+    {
+        QFETCH(int, port);
+        QFETCH(QString, name);
+        QFETCH(QStringList, arguments);
+        const ListeningPort l = listener(Port(port), name, arguments);
+        QTEST(l.isInspector(), "inspector");
+        QTEST(l.isLikelyHTTP(), "likelyHTTP");
+        QTEST(l.isDocker(), "docker");
+    }
+
+    void categoryAndCanKill()
+    {
+        ListeningPort l = listener(3000);
+        QCOMPARE(l.category(), PortCategory::service);
+        QVERIFY(l.canKill());
+        l.project = Project{QStringLiteral("web"), QStringLiteral("/src/web"), {}, {}};
+        QCOMPARE(l.category(), PortCategory::project);
+        l.protection = ProjectResolver::protection(QStringLiteral("launchd"), {}, 0);
+        QVERIFY(!l.canKill());
+    }
+
+    void socketTexts()
+    {
+        QCOMPARE(socket(80, QStringLiteral("::"), true, Exposure::allInterfaces()).display(),
+                 QStringLiteral("[::]:80"));
+        QCOMPARE(socket(8080, QStringLiteral("0.0.0.0"), false, Exposure::allInterfaces()).display(),
+                 QStringLiteral("0.0.0.0:8080"));
+        QCOMPARE(socket(1, QStringLiteral("::1"), true, Exposure::loopback()).family(),
+                 QStringLiteral("TCP · IPv6"));
+        QCOMPARE(socket(1, QStringLiteral("10.0.0.2"), false, Exposure::loopback()).family(),
+                 QStringLiteral("TCP · IPv4"));
+        QCOMPARE(Exposure::loopback().label(), QStringLiteral("localhost"));
+        QCOMPARE(Exposure::allInterfaces().label(), QStringLiteral("all interfaces"));
+        QCOMPARE(Exposure::specific(QStringLiteral("192.168.1.5")).label(),
+                 QStringLiteral("192.168.1.5"));
+    }
+
+    // Equality and hashing cover every stored field: changing any one of them makes two
+    // listeners unequal, and equal listeners hash alike.
+    void equalityCoversEveryField()
+    {
+        ListeningPort base = listener(3000);
+        base.startedAt = QDateTime::fromSecsSinceEpoch(1700000000, Qt::UTC);
+        const QList<std::function<void(ListeningPort &)>> changes = {
+            [](ListeningPort &l) { l.port = 3001; },
+            [](ListeningPort &l) { l.address = QStringLiteral("::1"); },
+            [](ListeningPort &l) { l.exposure = Exposure::specific(QStringLiteral("127.0.0.1")); },
+            [](ListeningPort &l) { l.pid = 1; },
+            [](ListeningPort &l) { l.parentPID = 7; },
+            [](ListeningPort &l) { l.parentName = QStringLiteral("zsh"); },
+            [](ListeningPort &l) { l.userName = QStringLiteral("ann"); },
+            [](ListeningPort &l) { l.processName = QStringLiteral("deno"); },
+            [](ListeningPort &l) { l.executablePath = QStringLiteral("/usr/bin/node"); },
+            [](ListeningPort &l) { l.arguments = {QStringLiteral("node")}; },
+            [](ListeningPort &l) { l.workingDirectory = QStringLiteral("/tmp"); },
+            [](ListeningPort &l) { l.project = Project{QStringLiteral("a"), QStringLiteral("/a")}; },
+            [](ListeningPort &l) { l.framework = QStringLiteral("Vite"); },
+            [](ListeningPort &l) { l.frameworkVersion = QStringLiteral("5.0.0"); },
+            [](ListeningPort &l) { l.detectedBy = QStringLiteral("package.json"); },
+            [](ListeningPort &l) { l.startedAt = l.startedAt->addSecs(1); },
+            [](ListeningPort &l) { l.protection = ProjectResolver::protection(QStringLiteral("init"), {}, 0); },
+            [](ListeningPort &l) { l.sockets = {socket(3000, QStringLiteral("::1"), true, Exposure::loopback())}; },
+            [](ListeningPort &l) { l.containerName = QStringLiteral("db"); },
+        };
+        QCOMPARE(changes.size(), 19);
+        QSet<ListeningPort> distinct{base};
+        for (const auto &change : changes) {
+            ListeningPort changed = base;
+            change(changed);
+            QVERIFY(changed != base);
+            distinct.insert(changed);
+        }
+        QCOMPARE(distinct.size(), 20);
+        ListeningPort copy = base;
+        QCOMPARE(copy, base);
+        QCOMPARE(qHash(copy), qHash(base));
+    }
+};
+
+QTEST_GUILESS_MAIN(ModelsTest)
+#include "tst_models.moc"

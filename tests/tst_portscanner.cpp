@@ -1,0 +1,217 @@
+#include "PortScanner.h"
+#include "ProcessInspector.h"
+#include "TestProcess.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <unistd.h>
+
+using namespace TideWardenKit;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+SocketInfo v4(Port port, const QString &address, Exposure exposure)
+{
+    return SocketInfo{port, address, false, exposure};
+}
+
+SocketInfo v6(Port port, const QString &address, Exposure exposure)
+{
+    return SocketInfo{port, address, true, exposure};
+}
+
+QList<ListeningPort> listenersOfPid(const QList<ListeningPort> &all, qint64 pid)
+{
+    QList<ListeningPort> mine;
+    for (const ListeningPort &listener : all) {
+        if (listener.pid == pid)
+            mine.append(listener);
+    }
+    return mine;
+}
+
+ScanOptions withMerging(bool merge)
+{
+    ScanOptions options;
+    options.mergeSockets = merge;
+    return options;
+}
+
+} // namespace
+
+class PortScannerTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void representative_data()
+    {
+        QTest::addColumn<QList<SocketInfo>>("group");
+        QTest::addColumn<SocketInfo>("expected");
+        const auto all4 = v4(3000, u"0.0.0.0"_s, Exposure::allInterfaces());
+        const auto all6 = v6(3000, u"::"_s, Exposure::allInterfaces());
+        const auto lo4 = v4(3000, u"127.0.0.1"_s, Exposure::loopback());
+        const auto lo6 = v6(3000, u"::1"_s, Exposure::loopback());
+        const auto lan = v4(3000, u"192.168.1.5"_s, Exposure::specific(u"192.168.1.5"_s));
+        const auto lan2 = v4(3000, u"10.0.0.2"_s, Exposure::specific(u"10.0.0.2"_s));
+        QTest::newRow("wildcard before loopback") << QList{lo6, lo4, all6} << all6;
+        QTest::newRow("IPv4 before IPv6") << QList{all6, all4} << all4;
+        QTest::newRow("loopback pair") << QList{lo6, lo4} << lo4;
+        QTest::newRow("specific before loopback") << QList{lo4, lan} << lan;
+        QTest::newRow("address text breaks ties") << QList{lan, lan2} << lan2;
+        QTest::newRow("single") << QList{lo6} << lo6;
+    }
+
+    void representative()
+    {
+        QFETCH(QList<SocketInfo>, group);
+        QTEST(PortScanner::representative(group), "expected");
+    }
+
+    void listenersOfOneProcess()
+    {
+        ListeningPort prototype;
+        prototype.pid = 77;
+        prototype.processName = u"vite"_s;
+        const auto a = v4(5173, u"127.0.0.1"_s, Exposure::loopback());
+        const auto b = v6(5173, u"::1"_s, Exposure::loopback());
+        const auto c = v4(24678, u"0.0.0.0"_s, Exposure::allInterfaces());
+        const QList<SocketInfo> sorted{a, b, c};
+
+        const auto merged = PortScanner::listenersOf(prototype, {c, b, a, b}, true);
+        QCOMPARE(merged.size(), 2);
+        QCOMPARE(merged[0].port, Port(5173));
+        QCOMPARE(merged[0].address, u"127.0.0.1"_s);
+        QCOMPARE(merged[1].port, Port(24678));
+        for (const ListeningPort &listener : merged) {
+            QCOMPARE(listener.sockets, sorted); // duplicates dropped, whole process list
+            QCOMPARE(listener.processName, u"vite"_s);
+        }
+        const auto separate = PortScanner::listenersOf(prototype, {c, b, a}, false);
+        QCOMPARE(separate.size(), 3);
+        QCOMPARE(separate[0].address, u"127.0.0.1"_s);
+        QCOMPARE(separate[1].address, u"::1"_s);
+        QCOMPARE(separate[1].exposure, Exposure::loopback());
+    }
+
+    void finalOrder()
+    {
+        const auto make = [](Port port, Pid pid, const QString &address) {
+            ListeningPort l;
+            l.port = port;
+            l.pid = pid;
+            l.address = address;
+            return l;
+        };
+        QList<ListeningPort> list{make(8080, 9, u"::"_s), make(3000, 20, u"::1"_s),
+                                  make(3000, 10, u"127.0.0.1"_s), make(3000, 10, u"0.0.0.0"_s)};
+        PortScanner::sortListeners(list);
+        QCOMPARE(list[0].id(), u"10:3000:0.0.0.0"_s);
+        QCOMPARE(list[1].id(), u"10:3000:127.0.0.1"_s);
+        QCOMPARE(list[2].id(), u"20:3000:::1"_s);
+        QCOMPARE(list[3].id(), u"9:8080:::"_s);
+    }
+
+    // A real process with sockets of every kind: only its listening TCP sockets count.
+    void realListeners()
+    {
+        const bool ipv6 = hasIPv6();
+        TestProcess peer(QStringList{u"listen"_s, u"127.0.0.1"_s, u"0"_s});
+        QVERIFY2(peer.error().isEmpty(), qPrintable(peer.error()));
+        const QString peerPort = QString::number(peer.ports().value(0));
+
+        QStringList steps{u"listen"_s, u"0.0.0.0"_s, u"0"_s};
+        if (ipv6)
+            steps += {u"listen"_s, u"::"_s, u"-"_s};
+        steps += {u"listen"_s, u"127.0.0.1"_s, u"0"_s};
+        if (ipv6)
+            steps += {u"listen"_s, u"::1"_s, u"-"_s};
+        steps += {u"udp"_s, u"127.0.0.1"_s, u"connect"_s, u"127.0.0.1"_s, peerPort, u"zombie"_s};
+        QTemporaryDir folder;
+        TestProcess child(steps, folder.path(), {{u"HOME"_s, folder.path()}});
+        QVERIFY2(child.error().isEmpty(), qPrintable(child.error()));
+        const QList<quint16> ports = child.ports();
+        const Port wildcardPort = ports.value(0);
+        const Port loopbackPort = ports.value(ipv6 ? 2 : 1);
+        const QString udpPort = child.values(u"UDP"_s).value(0);
+
+        const QList<ListeningPort> all = PortScanner::scan(ScanOptions());
+        for (qsizetype i = 1; i < all.size(); ++i) {
+            const auto &a = all[i - 1];
+            const auto &b = all[i];
+            QVERIFY(std::tie(a.port, a.pid, a.address) <= std::tie(b.port, b.pid, b.address));
+        }
+        const QList<ListeningPort> merged = listenersOfPid(all, child.pid());
+        QCOMPARE(merged.size(), 2);
+        const bool wildcardFirst = wildcardPort < loopbackPort;
+        const ListeningPort &wildcard = merged[wildcardFirst ? 0 : 1];
+        const ListeningPort &loopback = merged[wildcardFirst ? 1 : 0];
+        QCOMPARE(wildcard.port, wildcardPort);
+        QCOMPARE(wildcard.address, u"0.0.0.0"_s);
+        QCOMPARE(wildcard.exposure, Exposure::allInterfaces());
+        QCOMPARE(loopback.port, loopbackPort);
+        QCOMPARE(loopback.address, u"127.0.0.1"_s);
+        QCOMPARE(loopback.exposure, Exposure::loopback());
+        QVERIFY(udpPort.toUShort() != wildcard.port && udpPort.toUShort() != loopback.port);
+
+        QList<SocketInfo> sockets{v4(wildcardPort, u"0.0.0.0"_s, Exposure::allInterfaces())};
+        if (ipv6)
+            sockets.append(v6(wildcardPort, u"::"_s, Exposure::allInterfaces()));
+        sockets.append(v4(loopbackPort, u"127.0.0.1"_s, Exposure::loopback()));
+        if (ipv6)
+            sockets.append(v6(loopbackPort, u"::1"_s, Exposure::loopback()));
+        std::sort(sockets.begin(), sockets.end(), [](const SocketInfo &a, const SocketInfo &b) {
+            return std::tie(a.port, a.address) < std::tie(b.port, b.address);
+        });
+
+        const qint64 now = QDateTime::currentSecsSinceEpoch();
+        for (const ListeningPort &listener : merged) {
+            QCOMPARE(listener.sockets, sockets);
+            QCOMPARE(listener.pid, Pid(child.pid()));
+            QCOMPARE(listener.parentPID, Pid(::getpid()));
+            QCOMPARE(listener.parentName, u"tst_portscanner"_s);
+            QCOMPARE(listener.processName, u"tw_test_process"_s);
+            QCOMPARE(listener.executablePath, QStringLiteral(TEST_PROCESS_PATH));
+            QCOMPARE(listener.arguments, QStringList{QStringLiteral(TEST_PROCESS_PATH)} + steps);
+            QCOMPARE(listener.workingDirectory, QDir(folder.path()).canonicalPath());
+            QCOMPARE(listener.userName, ProcessInspector::userName(::geteuid()));
+            QVERIFY(listener.startedAt);
+            QVERIFY(qAbs(listener.startedAt->toSecsSinceEpoch() - now) <= 5);
+            QVERIFY(!listener.protection);
+            QVERIFY(!listener.containerName);
+        }
+
+        // Without merging, each socket is a listener of its own, IPv4 first.
+        const QList<ListeningPort> separate =
+            listenersOfPid(PortScanner::scan(withMerging(false)), child.pid());
+        QCOMPARE(separate.size(), ipv6 ? 4 : 2);
+        if (ipv6) {
+            const int w = wildcardFirst ? 0 : 2;
+            const int l = wildcardFirst ? 2 : 0;
+            QCOMPARE(separate[w].address, u"0.0.0.0"_s);
+            QCOMPARE(separate[w + 1].address, u"::"_s);
+            QCOMPARE(separate[w + 1].exposure, Exposure::allInterfaces());
+            QCOMPARE(separate[l].address, u"127.0.0.1"_s);
+            QCOMPARE(separate[l + 1].address, u"::1"_s);
+            QCOMPARE(separate[l + 1].exposure, Exposure::loopback());
+        }
+        // The peer that accepted nothing still lists its own listener only.
+        QCOMPARE(listenersOfPid(all, peer.pid()).size(), 1);
+    }
+
+    void unchangedMachineGivesEqualScans()
+    {
+        TestProcess child(QStringList{u"listen"_s, u"127.0.0.1"_s, u"0"_s});
+        QVERIFY2(child.error().isEmpty(), qPrintable(child.error()));
+        const auto first = listenersOfPid(PortScanner::scan(true), child.pid());
+        const auto second = listenersOfPid(PortScanner::scan(false), child.pid());
+        QCOMPARE(first.size(), 1);
+        QCOMPARE(first, second);
+    }
+};
+
+QTEST_GUILESS_MAIN(PortScannerTest)
+#include "tst_portscanner.moc"
