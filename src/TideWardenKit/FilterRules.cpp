@@ -1,0 +1,197 @@
+#include "FilterRules.h"
+
+#include <QJsonValue>
+
+#include <algorithm>
+#include <cmath>
+
+using namespace Qt::StringLiterals;
+
+namespace TideWardenKit {
+
+namespace {
+
+bool inRange(Port lower, Port port, Port upper)
+{
+    return lower <= port && port <= upper;
+}
+
+bool nameContains(const QString &processName, const QString &part)
+{
+    return part.isEmpty() || processName.toLower().contains(part.toLower());
+}
+
+// The standard 36-character form only: QUuid also reads braced forms, and answers the
+// nil UUID for text it cannot read, which is itself a valid identifier.
+std::optional<QUuid> parseUuid(const QString &text)
+{
+    if (text.size() != 36)
+        return std::nullopt;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const bool dashPlace = i == 8 || i == 13 || i == 18 || i == 23;
+        const QChar c = text[i];
+        const bool hex = c.isDigit() || (c.toLower() >= u'a' && c.toLower() <= u'f');
+        if (dashPlace ? c != u'-' : !hex)
+            return std::nullopt;
+    }
+    return QUuid::fromString(text);
+}
+
+std::optional<Port> parsePort(const QJsonValue &value)
+{
+    if (!value.isDouble())
+        return std::nullopt;
+    const double number = value.toDouble();
+    if (number != std::trunc(number) || number < 0 || number > 65535)
+        return std::nullopt;
+    return Port(number);
+}
+
+// Reads required members; the first failure is described in `error`.
+class RuleReader
+{
+public:
+    RuleReader(const QJsonObject &object, QString *error) : m_object(object), m_error(error) {}
+
+    template <typename T, typename Convert>
+    std::optional<T> read(QLatin1String key, const char *expected, Convert convert)
+    {
+        const auto member = m_object.constFind(key);
+        if (member == m_object.constEnd())
+            return fail<T>(u"hidden rule: missing key \"%1\""_s.arg(key));
+        std::optional<T> converted = convert(*member);
+        if (!converted)
+            return fail<T>(u"hidden rule: \"%1\" is not %2"_s.arg(key, QLatin1String(expected)));
+        return converted;
+    }
+
+    template <typename T> std::optional<T> fail(const QString &message)
+    {
+        if (m_error && !m_failed)
+            *m_error = message;
+        m_failed = true;
+        return std::nullopt;
+    }
+
+private:
+    const QJsonObject &m_object;
+    QString *m_error;
+    bool m_failed = false;
+};
+
+std::optional<QString> stringOf(const QJsonValue &value)
+{
+    return value.isString() ? std::optional(value.toString()) : std::nullopt;
+}
+
+std::optional<bool> boolOf(const QJsonValue &value)
+{
+    return value.isBool() ? std::optional(value.toBool()) : std::nullopt;
+}
+
+std::optional<QUuid> uuidOf(const QJsonValue &value)
+{
+    return value.isString() ? parseUuid(value.toString()) : std::nullopt;
+}
+
+} // namespace
+
+HiddenRule HiddenRule::create(Port lower, std::optional<Port> upper, QString process,
+                              QString reason, bool isSystem)
+{
+    HiddenRule rule;
+    rule.lower = lower;
+    rule.upper = upper.value_or(lower);
+    rule.process = std::move(process);
+    rule.reason = std::move(reason);
+    rule.isSystem = isSystem;
+    return rule;
+}
+
+const QList<HiddenRule> &HiddenRule::defaults()
+{
+    static const QList<HiddenRule> rules{
+        create(5000, 5000, u"ControlCenter"_s, u"AirPlay Receiver"_s, true),
+        create(7000, 7000, u"ControlCenter"_s, u"AirPlay Receiver"_s, true),
+        create(631, 631, u"cupsd"_s, u"Printing"_s, true),
+        create(49152, 65535, u"rapportd"_s, u"Continuity"_s, true),
+    };
+    return rules;
+}
+
+QString HiddenRule::portLabel() const
+{
+    if (lower == upper)
+        return QString::number(lower);
+    return QString::number(lower) + u'\u2013' + QString::number(upper);
+}
+
+bool HiddenRule::matches(const ListeningPort &listener) const
+{
+    return inRange(lower, listener.port, upper) && nameContains(listener.processName, process);
+}
+
+QJsonObject HiddenRule::toJson() const
+{
+    return {
+        {u"id"_s, id.toString(QUuid::WithoutBraces).toUpper()},
+        {u"lower"_s, int(lower)},
+        {u"upper"_s, int(upper)},
+        {u"process"_s, process},
+        {u"reason"_s, reason},
+        {u"isSystem"_s, isSystem},
+    };
+}
+
+std::optional<HiddenRule> HiddenRule::fromJson(const QJsonValue &value, QString *error)
+{
+    const QJsonObject object = value.toObject();
+    RuleReader reader(object, error);
+    if (!value.isObject())
+        return reader.fail<HiddenRule>(u"hidden rule: not a JSON object"_s);
+    constexpr const char *port = "an integer in 0 to 65535";
+    const auto id = reader.read<QUuid>("id"_L1, "a UUID", uuidOf);
+    const auto lower = reader.read<Port>("lower"_L1, port, parsePort);
+    const auto upper = reader.read<Port>("upper"_L1, port, parsePort);
+    const auto process = reader.read<QString>("process"_L1, "a string", stringOf);
+    const auto reason = reader.read<QString>("reason"_L1, "a string", stringOf);
+    const auto isSystem = reader.read<bool>("isSystem"_L1, "a boolean", boolOf);
+    if (!id || !lower || !upper || !process || !reason || !isSystem)
+        return std::nullopt;
+    return HiddenRule{*id, *lower, *upper, *process, *reason, *isSystem};
+}
+
+size_t qHash(const HiddenRule &rule, size_t seed)
+{
+    return qHashMulti(seed, rule.id, rule.lower, rule.upper, rule.process, rule.reason,
+                      rule.isSystem);
+}
+
+const QSet<QString> &FilterRules::systemNames()
+{
+    static const QSet<QString> names{
+        u"ControlCenter"_s, u"rapportd"_s,          u"cupsd"_s,   u"launchd"_s,
+        u"sharingd"_s,      u"identityservicesd"_s, u"systemd"_s,
+    };
+    return names;
+}
+
+bool FilterRules::isSystem(const ListeningPort &listener)
+{
+    return listener.protection.has_value() || systemNames().contains(listener.processName);
+}
+
+bool FilterRules::isVisible(const ListeningPort &listener) const
+{
+    if (!showServices && !listener.project)
+        return false;
+    if (!showSystem && isSystem(listener))
+        return false;
+    const bool hiddenByRule =
+        std::any_of(hidden.begin(), hidden.end(), [&](const HiddenRule &rule) {
+            return rule.matches(listener) && !(rule.isSystem && showSystem);
+        });
+    return !hiddenByRule && inRange(portMin, listener.port, portMax);
+}
+
+} // namespace TideWardenKit
