@@ -1,0 +1,197 @@
+#include "Formatting.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLocale>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <clocale>
+
+using namespace TideWardenKit;
+using namespace Qt::StringLiterals;
+
+// Every table runs twice: in the C locale and under a German locale (C library and Qt),
+// whose decimal separator is a comma.
+class FormattingTest : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit FormattingTest(bool german) : m_german(german) {}
+
+private slots:
+    void initTestCase()
+    {
+        if (!m_german)
+            return;
+        // The machine need not have German compiled; build it from the locale sources.
+        QVERIFY(m_locales.isValid());
+        QProcess localedef;
+        localedef.start(u"localedef"_s, {u"-i"_s, u"de_DE"_s, u"-f"_s, u"UTF-8"_s,
+                                         m_locales.filePath(u"de_DE.utf8"_s)});
+        QVERIFY2(localedef.waitForFinished(60000) && localedef.exitCode() == 0,
+                 localedef.readAllStandardError().constData());
+        qputenv("LOCPATH", QFile::encodeName(m_locales.path()));
+        QVERIFY(std::setlocale(LC_ALL, "de_DE.UTF-8"));
+        QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+        QCOMPARE(std::localeconv()->decimal_point, ",");
+        QCOMPARE(QLocale().toString(1.5), u"1,5"_s);
+    }
+
+    void cleanupTestCase()
+    {
+        std::setlocale(LC_ALL, "C");
+        QLocale::setDefault(QLocale::c());
+    }
+
+    void uptime_data()
+    {
+        QTest::addColumn<qint64>("milliseconds");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("none") << 0LL << u"<1m"_s;
+        QTest::newRow("59 s") << 59'000LL << u"<1m"_s;
+        QTest::newRow("59.9 s truncates") << 59'900LL << u"<1m"_s;
+        QTest::newRow("in the future") << -5'000LL << u"<1m"_s;
+        QTest::newRow("far in the future") << -90'061'000LL << u"<1m"_s;
+        QTest::newRow("60 s") << 60'000LL << u"1m"_s;
+        QTest::newRow("125 s") << 125'000LL << u"2m"_s;
+        QTest::newRow("3599 s") << 3'599'000LL << u"59m"_s;
+        QTest::newRow("3600 s") << 3'600'000LL << u"1h 00m"_s;
+        QTest::newRow("3660 s") << 3'660'000LL << u"1h 01m"_s;
+        QTest::newRow("19800 s") << 19'800'000LL << u"5h 30m"_s;
+        QTest::newRow("86399 s") << 86'399'000LL << u"23h 59m"_s;
+        QTest::newRow("86400 s") << 86'400'000LL << u"1d 0h"_s;
+        QTest::newRow("90061 s") << 90'061'000LL << u"1d 1h"_s;
+        QTest::newRow("400 days 23 h") << (400 * 86'400 + 23 * 3600 + 59) * 1000LL << u"400d 23h"_s;
+    }
+
+    void uptime()
+    {
+        QFETCH(qint64, milliseconds);
+        const QDateTime now = QDateTime::fromSecsSinceEpoch(1'700'000'000, Qt::UTC);
+        QTEST(Format::uptime(now.addMSecs(-milliseconds), now), "text");
+    }
+
+    void bytes_data()
+    {
+        QTest::addColumn<quint64>("count");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("0") << 0ULL << u"0 MB"_s;
+        QTest::newRow("half a megabyte rounds to even") << 524'288ULL << u"0 MB"_s;
+        QTest::newRow("1.5 MB rounds to even") << 1'572'864ULL << u"2 MB"_s;
+        QTest::newRow("2.5 MB rounds to even") << 2'621'440ULL << u"2 MB"_s;
+        QTest::newRow("150 MB") << 157'286'400ULL << u"150 MB"_s;
+        QTest::newRow("just under 1024 MB") << 1'073'741'823ULL << u"1024 MB"_s;
+        QTest::newRow("1 GB") << 1'073'741'824ULL << u"1.0 GB"_s;
+        QTest::newRow("1.25 GB rounds to even") << 1'342'177'280ULL << u"1.2 GB"_s;
+        QTest::newRow("1.5 GB") << 1'610'612'736ULL << u"1.5 GB"_s;
+        QTest::newRow("largest") << ~0ULL << u"17179869184.0 GB"_s;
+    }
+
+    void bytes()
+    {
+        QFETCH(quint64, count);
+        QTEST(Format::bytes(count), "text");
+    }
+
+    void serviceName_data()
+    {
+        QTest::addColumn<QString>("processName");
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("name");
+        const auto row = [](const char *tag, const QString &process, const QString &path,
+                            const QString &name) { QTest::newRow(tag) << process << path << name; };
+        row("mixed case", u"Redis-Server"_s, {}, u"Redis"_s);
+        row("part of a known name", u"redis"_s, {}, u"redis"_s);
+        row("unknown keeps case", u"Node"_s, {}, u"Node"_s);
+        row("mysqld", u"mysqld"_s, {}, u"MySQL"_s);
+        row("mongod", u"mongod"_s, {}, u"MongoDB"_s);
+        row("ollama", u"ollama"_s, {}, u"Ollama"_s);
+        row("memcached", u"memcached"_s, {}, u"Memcached"_s);
+        row("ControlCenter", u"ControlCenter"_s, {}, u"AirPlay Receiver"_s);
+        row("rapportd", u"rapportd"_s, {}, u"Continuity"_s);
+        row("cupsd", u"cupsd"_s, {}, u"CUPS"_s);
+        row("mailpit", u"mailpit"_s, {}, u"Mailpit"_s);
+        row("Docker Desktop", u"com.docker.backend"_s, {}, u"Docker Desktop"_s);
+        row("postgres unversioned", u"postgres"_s, u"/usr/local/bin/postgres"_s, u"PostgreSQL"_s);
+        row("postgres Homebrew", u"POSTGRES"_s, u"/opt/homebrew/opt/postgresql@16/bin/postgres"_s,
+            u"PostgreSQL 16"_s);
+        row("postgres Debian", u"postgres"_s, u"/usr/lib/postgresql/15/bin/postgres"_s,
+            u"PostgreSQL 15"_s);
+        row("postgres first match", u"postgres"_s,
+            u"/opt/postgresql@14/usr/lib/postgresql/15/bin/postgres"_s, u"PostgreSQL 14"_s);
+        row("postgres Debian form needs digits", u"postgres"_s,
+            u"/usr/lib/postgresql/15beta/bin/postgres"_s, u"PostgreSQL"_s);
+        row("postgres case-sensitive path", u"postgres"_s, u"/usr/lib/PostgreSQL/15/bin/postgres"_s,
+            u"PostgreSQL"_s);
+        row("postgres path on another name", u"postmaster"_s,
+            u"/usr/lib/postgresql/15/bin/postmaster"_s, u"postmaster"_s);
+    }
+
+    void serviceName()
+    {
+        QFETCH(QString, processName);
+        QFETCH(QString, path);
+        QTEST(Format::serviceName(processName, path), "name");
+    }
+
+    void serviceBadge_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("badge");
+        const QString home = QDir::homePath();
+        QTest::newRow("Homebrew") << u"/opt/homebrew/bin/redis-server"_s << u"brew"_s;
+        QTest::newRow("Cellar") << u"/usr/local/Cellar/redis/bin/redis-server"_s << u"brew"_s;
+        QTest::newRow("opt") << u"/usr/local/opt/redis/bin/redis-server"_s << u"brew"_s;
+        QTest::newRow("linuxbrew") << u"/home/linuxbrew/.linuxbrew/bin/redis-server"_s << u"brew"_s;
+        QTest::newRow("linuxbrew at home") << home + u"/.linuxbrew/bin/redis-server"_s << u"brew"_s;
+        QTest::newRow("local build") << u"/usr/local/bin/redis-server"_s << u"daemon"_s;
+        QTest::newRow("application bundle")
+            << u"/Applications/Docker.app/Contents/MacOS/com.docker.backend"_s << u"App"_s;
+        QTest::newRow("snap") << u"/snap/redis/123/bin/redis-server"_s << u"App"_s;
+        QTest::newRow("flatpak system") << u"/var/lib/flatpak/app/org.x/files/bin/x"_s << u"App"_s;
+        QTest::newRow("flatpak user")
+            << home + u"/.local/share/flatpak/app/org.x/bin/x"_s << u"App"_s;
+        QTest::newRow("inside a flatpak") << u"/app/bin/x"_s << u"App"_s;
+        QTest::newRow("opt") << u"/opt/google/chrome/chrome"_s << u"App"_s;
+        QTest::newRow("AppImage") << u"/tmp/.mount_Cursor1a2b/usr/bin/cursor"_s << u"App"_s;
+        QTest::newRow("system daemon") << u"/usr/sbin/cupsd"_s << u"daemon"_s;
+        QTest::newRow("snapd is no snap") << u"/usr/lib/snapd/snapd"_s << u"daemon"_s;
+        QTest::newRow("case-sensitive") << u"/OPT/homebrew/bin/x"_s << u"daemon"_s;
+        QTest::newRow("empty") << QString() << u"daemon"_s;
+    }
+
+    void serviceBadge()
+    {
+        QFETCH(QString, path);
+        QTEST(Format::serviceBadge(path), "badge");
+    }
+
+    void bootTimeAgreesWithUptime()
+    {
+        QFile uptimeFile(u"/proc/uptime"_s);
+        QVERIFY(uptimeFile.open(QIODevice::ReadOnly));
+        const double upSeconds = uptimeFile.readLine().split(' ').value(0).toDouble();
+        QVERIFY(upSeconds > 0);
+        const QDateTime expected =
+            QDateTime::currentDateTimeUtc().addMSecs(-qint64(upSeconds * 1000));
+        QVERIFY2(qAbs(Format::bootTime().secsTo(expected)) <= 5,
+                 qPrintable(Format::bootTime().toString(Qt::ISODate)));
+        QCOMPARE(Format::bootTime(), Format::bootTime());
+    }
+
+private:
+    bool m_german;
+    QTemporaryDir m_locales;
+};
+
+int main(int argc, char **argv)
+{
+    FormattingTest plain(false);
+    FormattingTest german(true);
+    return QTest::qExec(&plain, argc, argv) | QTest::qExec(&german, argc, argv);
+}
+
+#include "tst_formatting.moc"
