@@ -1,11 +1,36 @@
 #pragma once
 
-// What stands behind a listener's process: the protection rule that keeps system
-// listeners from being stopped.
+// What stands behind a listener's process: the project folder found from its working
+// directory with that folder's git branch, and the protection rule that keeps system
+// listeners from being stopped. Every function is pure over its arguments and the file
+// system, reads only, and may run on any thread.
 
 #include "Models.h"
 
+#include <QSet>
+
 namespace TideWardenKit::ProjectResolver {
+
+// Marker files that identify a project folder, in priority order.
+const QStringList &defaultMarkers();
+// The default markers that start switched off.
+const QSet<QString> &defaultDisabledMarkers();
+// defaultMarkers() less defaultDisabledMarkers(), order kept.
+QStringList enabledDefaultMarkers();
+
+// The nearest folder at or above `workingDirectory` that holds one of `markers`, never
+// "/", the home folder or anything above it. With `folders` not empty, that folder must
+// lie inside one of them or there is no project.
+std::optional<Project> project(const std::optional<QString> &workingDirectory,
+                               const QStringList &markers, const QStringList &folders,
+                               const QString &home, bool includeGit);
+
+// The branch of the nearest .git at or above `near` (a short commit when detached),
+// below `home`; absent when there is none or it cannot be read.
+std::optional<QString> gitBranch(const QString &near, const QString &home);
+
+// `path` equals `folder` or lies below it; plain text comparison.
+bool isInside(const QString &path, const QString &folder);
 
 // The port does not change the result; it is taken so that callers pass the whole listener.
 std::optional<Protection> protection(const QString &processName, const QString &executablePath,
