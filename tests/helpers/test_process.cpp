@@ -7,15 +7,29 @@
 //   connect ADDRESS PORT  a TCP connection to a listener; prints "CONNECTED"
 //   zombie                a child that exits at once and is never reaped; prints "ZOMBIE pid"
 //   name NAME             sets the process name (comm)
+//   ignore-term           ignores SIGTERM
+//   term-exit MS          exits MS milliseconds after SIGTERM
+//   tree                  a child with a grandchild, both waiting for stdin to close like
+//                         this process (dispositions set so far are inherited); prints
+//                         "CHILD pid" and "GRANDCHILD pid"
+//   busy                  a thread that keeps one core busy
+//   hold                  after READY, waits for a signal rather than for stdin to close
+//                         (for a stdin that is /dev/null)
+//   --                    ends the steps; the remaining arguments are only there to be read
 #include <arpa/inet.h>
+#include <atomic>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <netinet/in.h>
 #include <string>
 #include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
+#include <thread>
+#include <time.h>
 #include <unistd.h>
 
 namespace {
@@ -73,12 +87,44 @@ int boundSocket(const char *address, unsigned port, int type)
     return fd;
 }
 
+int termExitMilliseconds = 0;
+
+void exitAfterDelay(int)
+{
+    const timespec delay{termExitMilliseconds / 1000, (termExitMilliseconds % 1000) * 1000000L};
+    nanosleep(&delay, nullptr);
+    _exit(0);
+}
+
+void waitForStdinToClose()
+{
+    char byte;
+    while (read(STDIN_FILENO, &byte, 1) > 0) {
+    }
+}
+
+// Forks a process that waits for stdin to close and then exits; returns its pid.
+pid_t forkWaiting(const std::function<void()> &before = {})
+{
+    const pid_t child = fork();
+    if (child < 0)
+        fail("fork");
+    if (child == 0) {
+        if (before)
+            before();
+        waitForStdinToClose();
+        _exit(0);
+    }
+    return child;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     unsigned lastPort = 0;
+    bool hold = false;
     for (int i = 1; i < argc; ++i) {
         const std::string step = argv[i];
         const auto next = [&]() -> const char * {
@@ -91,7 +137,8 @@ int main(int argc, char **argv)
         if (step == "listen") {
             const char *address = next();
             const std::string port = next();
-            const unsigned wanted = port == "-" ? lastPort : std::strtoul(port.c_str(), nullptr, 10);
+            const unsigned wanted =
+                port == "-" ? lastPort : std::strtoul(port.c_str(), nullptr, 10);
             const int fd = boundSocket(address, wanted, SOCK_STREAM);
             if (listen(fd, 16) != 0)
                 fail("listen");
@@ -102,7 +149,8 @@ int main(int argc, char **argv)
         } else if (step == "connect") {
             sockaddr_storage storage;
             const char *address = next();
-            const socklen_t length = makeAddress(address, std::strtoul(next(), nullptr, 10), storage);
+            const socklen_t length =
+                makeAddress(address, std::strtoul(next(), nullptr, 10), storage);
             const int fd = socket(storage.ss_family, SOCK_STREAM, 0);
             if (fd < 0 || connect(fd, reinterpret_cast<sockaddr *>(&storage), length) != 0)
                 fail("connect");
@@ -120,14 +168,46 @@ int main(int argc, char **argv)
         } else if (step == "name") {
             if (prctl(PR_SET_NAME, next(), 0, 0, 0) != 0)
                 fail("prctl");
+        } else if (step == "ignore-term") {
+            std::signal(SIGTERM, SIG_IGN);
+        } else if (step == "term-exit") {
+            termExitMilliseconds = std::atoi(next());
+            std::signal(SIGTERM, exitAfterDelay);
+        } else if (step == "tree") {
+            int channel[2];
+            if (pipe(channel) != 0)
+                fail("pipe");
+            const pid_t child = forkWaiting([&] {
+                const pid_t grandchild = forkWaiting();
+                if (write(channel[1], &grandchild, sizeof grandchild) != sizeof grandchild)
+                    _exit(2);
+            });
+            pid_t grandchild = 0;
+            if (read(channel[0], &grandchild, sizeof grandchild) != sizeof grandchild)
+                fail("read");
+            close(channel[0]);
+            close(channel[1]);
+            std::printf("CHILD %d\nGRANDCHILD %d\n", child, grandchild);
+        } else if (step == "busy") {
+            std::thread([] {
+                std::atomic<unsigned long> spins = 0;
+                for (;;)
+                    spins.fetch_add(1, std::memory_order_relaxed);
+            }).detach();
+        } else if (step == "hold") {
+            hold = true;
+        } else if (step == "--") {
+            break;
         } else {
             std::fprintf(stderr, "unknown step %s\n", step.c_str());
             return 2;
         }
     }
     std::printf("READY\n");
-    char byte;
-    while (read(STDIN_FILENO, &byte, 1) > 0) {
+    if (hold) {
+        for (;;)
+            pause();
     }
+    waitForStdinToClose();
     return 0;
 }

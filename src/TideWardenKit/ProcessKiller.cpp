@@ -1,0 +1,183 @@
+#include "ProcessKiller.h"
+
+#include "ProcFs.h"
+
+#include <QElapsedTimer>
+#include <QPromise>
+#include <QThreadPool>
+
+#include <cerrno>
+#include <chrono>
+#include <memory>
+#include <sys/syscall.h>
+#include <thread>
+#include <unistd.h>
+
+namespace TideWardenKit {
+
+KillOutcome KillOutcome::refused()
+{
+    return {Kind::refused, 0, QStringLiteral("Refusing to kill this process.")};
+}
+
+namespace ProcessKiller {
+
+namespace {
+
+// One process of the tree, pinned: its /proc folder (whose reads fail once that very
+// process has been reaped, whoever takes its pid next), its start time, and a pidfd that
+// carries every signal to it.
+struct Target
+{
+    Pid pid = 0;
+    Pid parentPID = 0;
+    quint64 startTicks = 0;
+    ProcFs::ProcessDir dir;
+    ProcFs::UniqueFd pidfd;
+};
+
+struct Pinned
+{
+    std::optional<Target> target; // absent: the process has gone, or `error` is set
+    int error = 0;                // errno of a pidfd that could not be opened for a live process
+};
+
+bool isZombie(const ProcFs::StatFields &fields)
+{
+    return fields.state == 'Z' || fields.state == 'X';
+}
+
+// The /proc folder is opened before the pidfd, and its stat is read again afterwards:
+// while the folder still reads with the same start time, the pid was never free, so
+// the pidfd refers to this process and not to a successor.
+Pinned pin(Pid pid)
+{
+    ProcFs::ProcessDir dir(pid);
+    const auto before = dir.stat();
+    if (!before || isZombie(*before))
+        return {};
+    ProcFs::UniqueFd pidfd(int(::syscall(SYS_pidfd_open, pid, 0)));
+    if (!pidfd.isValid())
+        return {std::nullopt, errno == ESRCH ? 0 : errno};
+    const auto after = dir.stat();
+    if (!after || after->startTicks != before->startTicks)
+        return {};
+    return {Target{pid, before->parentPID, before->startTicks, std::move(dir), std::move(pidfd)},
+            0};
+}
+
+bool isAlive(const Target &target)
+{
+    const auto fields = target.dir.stat();
+    return fields && fields->startTicks == target.startTicks && !isZombie(*fields);
+}
+
+bool anyAlive(const std::vector<Target> &targets)
+{
+    return std::any_of(targets.begin(), targets.end(), isAlive);
+}
+
+// 0, or the errno of the failed send.
+int send(const Target &target, int signal)
+{
+    if (::syscall(SYS_pidfd_send_signal, target.pidfd.get(), signal, nullptr, 0) == 0)
+        return 0;
+    return errno;
+}
+
+// The descendants as they are now, each pinned; one whose parent is no longer in the
+// tree when it is pinned is a stranger that took a listed pid, and is left out.
+void appendDescendants(std::vector<Target> &targets)
+{
+    for (const Pid pid : ProcessInspector::descendants(targets.front().pid)) {
+        Pinned pinned = pin(pid);
+        if (!pinned.target)
+            continue;
+        const Pid parent = pinned.target->parentPID;
+        if (std::any_of(targets.begin(), targets.end(),
+                        [parent](const Target &t) { return t.pid == parent; }))
+            targets.push_back(std::move(*pinned.target));
+    }
+}
+
+void sleepFor(int milliseconds)
+{
+    std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+}
+
+double secondsSince(const QElapsedTimer &clock)
+{
+    return double(clock.nsecsElapsed()) / 1e9;
+}
+
+KillOutcome run(Pid pid, const KillOptions &options)
+{
+    if (pid < 2 || pid == ::getpid())
+        return KillOutcome::refused();
+    Pinned root = pin(pid);
+    if (root.error != 0)
+        return KillOutcome::failed(qt_error_string(root.error));
+    if (!root.target)
+        return KillOutcome::terminated(0);
+
+    // Elapsed time and deadline on the monotonic clock, so that a wall-clock jump
+    // neither cuts the wait short nor stretches it.
+    QElapsedTimer clock;
+    clock.start();
+    std::vector<Target> targets;
+    targets.push_back(std::move(*root.target));
+    if (options.includeChildren)
+        appendDescendants(targets);
+
+    // ESRCH: the process exited after it was pinned; the wait below then finds it gone.
+    if (const int error = send(targets.front(), options.signal); error != 0 && error != ESRCH)
+        return KillOutcome::failed(qt_error_string(error));
+    for (auto it = targets.begin() + 1; it != targets.end(); ++it)
+        send(*it, options.signal); // a child may already have gone
+
+    const double deadline = options.forceAfter.value_or(KillOptions::waitWithoutEscalation);
+    while (secondsSince(clock) < deadline) {
+        if (!anyAlive(targets))
+            return KillOutcome::terminated(secondsSince(clock));
+        sleepFor(pollMilliseconds);
+    }
+    if (!options.forceAfter && options.signal != SIGKILL)
+        return KillOutcome::stillRunning();
+    for (const Target &target : targets) {
+        if (isAlive(target))
+            send(target, SIGKILL);
+    }
+    sleepFor(afterKillMilliseconds);
+    if (anyAlive(targets))
+        return KillOutcome::failed(QStringLiteral("The process did not exit."));
+    return KillOutcome::forceKilled(secondsSince(clock));
+}
+
+QThreadPool &pool()
+{
+    // Never destroyed: a pending termination must not hold up the program's exit.
+    static QThreadPool *const instance = [] {
+        auto *threads = new QThreadPool;
+        threads->setMaxThreadCount(32);
+        return threads;
+    }();
+    return *instance;
+}
+
+} // namespace
+
+QFuture<KillOutcome> terminate(Pid pid, const KillOptions &options)
+{
+    // std::function needs a copyable callable; the promise itself is move-only.
+    auto promise = std::make_shared<QPromise<KillOutcome>>();
+    QFuture<KillOutcome> future = promise->future();
+    promise->start();
+    pool().start([promise, pid, options] {
+        promise->addResult(run(pid, options));
+        promise->finish();
+    });
+    return future;
+}
+
+} // namespace ProcessKiller
+} // namespace TideWardenKit

@@ -1,0 +1,179 @@
+#include "ProcessInspector.h"
+#include "ProcessKiller.h"
+#include "TestProcess.h"
+
+#include <QProcess>
+#include <QTest>
+
+#include <unistd.h>
+
+using namespace TideWardenKit;
+using namespace Qt::StringLiterals;
+
+Q_DECLARE_METATYPE(KillOptions)
+Q_DECLARE_METATYPE(KillOutcome::Kind)
+
+namespace TideWardenKit {
+char *toString(const KillOutcome &outcome)
+{
+    return qstrdup(qPrintable(u"kind %1, %2 s, \"%3\""_s.arg(int(outcome.kind))
+                                  .arg(outcome.seconds)
+                                  .arg(outcome.message)));
+}
+} // namespace TideWardenKit
+
+namespace {
+
+KillOptions options(int signal, std::optional<double> forceAfter, bool includeChildren = true)
+{
+    return KillOptions{signal, forceAfter, includeChildren};
+}
+
+KillOutcome terminate(qint64 pid, const KillOptions &options)
+{
+    return ProcessKiller::terminate(Pid(pid), options).result();
+}
+
+} // namespace
+
+class ProcessKillerTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void outcomes()
+    {
+        QCOMPARE(KillOptions(), options(SIGTERM, 5.0, true));
+        QCOMPARE(KillOptions::force, options(SIGKILL, std::nullopt, true));
+        QVERIFY(KillOutcome::terminated(0).isSuccess());
+        QVERIFY(KillOutcome::forceKilled(1).isSuccess());
+        QVERIFY(!KillOutcome::refused().isSuccess());
+        QVERIFY(!KillOutcome::failed(u"x"_s).isSuccess());
+        QVERIFY(!KillOutcome::stillRunning().isSuccess());
+        QCOMPARE_NE(KillOutcome::terminated(0.3), KillOutcome::terminated(0.36));
+        QCOMPARE_NE(KillOutcome::failed(u"a"_s), KillOutcome::failed(u"b"_s));
+    }
+
+    void refused_data()
+    {
+        QTest::addColumn<Pid>("pid");
+        QTest::newRow("kernel") << Pid(0);
+        QTest::newRow("init") << Pid(1);
+        QTest::newRow("process group") << Pid(-1);
+        QTest::newRow("negative") << Pid(-4242);
+        QTest::newRow("own process") << Pid(::getpid());
+    }
+
+    void refused()
+    {
+        QFETCH(Pid, pid);
+        const KillOutcome outcome = ProcessKiller::terminate(pid, KillOptions::force).result();
+        QCOMPARE(outcome, KillOutcome::refused());
+        QCOMPARE(outcome.message, u"Refusing to kill this process."_s);
+    }
+
+    void alreadyGone()
+    {
+        qint64 exited = 0;
+        {
+            TestProcess child(QStringList{});
+            QVERIFY2(child.error().isEmpty(), qPrintable(child.error()));
+            exited = child.pid();
+        } // stopped and reaped here
+        QCOMPARE(terminate(exited, KillOptions::force), KillOutcome::terminated(0));
+
+        TestProcess parent(QStringList{u"zombie"_s});
+        QVERIFY2(parent.error().isEmpty(), qPrintable(parent.error()));
+        const Pid zombie = parent.values(u"ZOMBIE"_s).value(0).toInt();
+        QVERIFY(zombie > 0);
+        QCOMPARE(terminate(zombie, KillOptions::force), KillOutcome::terminated(0));
+    }
+
+    // Real children with real signals; `stillAlive` tells whether the process should
+    // survive the termination (only SIGTERM, which it ignores, was sent).
+    void stopping_data()
+    {
+        QTest::addColumn<QStringList>("steps");
+        QTest::addColumn<KillOptions>("options");
+        QTest::addColumn<KillOutcome::Kind>("kind");
+        QTest::addColumn<double>("minSeconds");
+        QTest::addColumn<double>("maxSeconds");
+        QTest::addColumn<bool>("stillAlive");
+        using Kind = KillOutcome::Kind;
+        const QStringList slowExit{u"term-exit"_s, u"300"_s};
+        const QStringList stubborn{u"ignore-term"_s};
+        QTest::newRow("exits 300 ms after SIGTERM")
+            << slowExit << KillOptions() << Kind::terminated << 0.29 << 1.5 << false;
+        QTest::newRow("ignores SIGTERM, escalation after 0.3 s")
+            << stubborn << options(SIGTERM, 0.3) << Kind::forceKilled << 0.44 << 2.0 << false;
+        QTest::newRow("forceAfter 0 escalates at the first check")
+            << slowExit << options(SIGTERM, 0.0) << Kind::forceKilled << 0.14 << 1.0 << false;
+        QTest::newRow("force") << stubborn << KillOptions::force << Kind::terminated << 0.0 << 1.0
+                               << false;
+        QTest::newRow("ignores SIGTERM, no escalation")
+            << stubborn << options(SIGTERM, std::nullopt) << Kind::stillRunning << 0.0 << 0.0
+            << true;
+    }
+
+    void stopping()
+    {
+        QFETCH(QStringList, steps);
+        QFETCH(KillOptions, options);
+        QFETCH(double, minSeconds);
+        QFETCH(double, maxSeconds);
+        TestProcess child(steps);
+        QVERIFY2(child.error().isEmpty(), qPrintable(child.error()));
+        QElapsedTimer clock;
+        clock.start();
+        const KillOutcome outcome = terminate(child.pid(), options);
+        QTEST(outcome.kind, "kind");
+        QVERIFY2(outcome.seconds >= minSeconds && outcome.seconds <= maxSeconds,
+                 qPrintable(QString::number(outcome.seconds)));
+        if (outcome.kind == KillOutcome::Kind::stillRunning)
+            QVERIFY(clock.elapsed() >= 10000);
+        QTEST(ProcessInspector::isAlive(Pid(child.pid())), "stillAlive");
+    }
+
+    void tree_data()
+    {
+        QTest::addColumn<bool>("includeChildren");
+        QTest::newRow("children included") << true;
+        QTest::newRow("children left alone") << false;
+    }
+
+    void tree()
+    {
+        QFETCH(bool, includeChildren);
+        TestProcess parent({u"ignore-term"_s, u"tree"_s});
+        QVERIFY2(parent.error().isEmpty(), qPrintable(parent.error()));
+        const Pid child = parent.values(u"CHILD"_s).value(0).toInt();
+        const Pid grandchild = parent.values(u"GRANDCHILD"_s).value(0).toInt();
+        QVERIFY(child > 0 && grandchild > 0);
+
+        const KillOutcome outcome = terminate(parent.pid(), options(SIGTERM, 0.2, includeChildren));
+        QCOMPARE(outcome.kind, KillOutcome::Kind::forceKilled);
+        QVERIFY(!ProcessInspector::isAlive(Pid(parent.pid())));
+        // Left alone, the descendants wait on: they end when the parent's stdin closes.
+        QCOMPARE(ProcessInspector::isAlive(child), !includeChildren);
+        QCOMPARE(ProcessInspector::isAlive(grandchild), !includeChildren);
+    }
+
+    void otherUsersProcess()
+    {
+        if (::geteuid() != 0)
+            QSKIP("needs root to start a probe as another user; no foreign process is touched");
+        TestProcess target(QStringList{});
+        QVERIFY2(target.error().isEmpty(), qPrintable(target.error()));
+        QProcess probe;
+        probe.start(QStringLiteral(KILL_PROBE_PATH), {QString::number(target.pid())});
+        QVERIFY(probe.waitForFinished(10000));
+        QCOMPARE(probe.exitCode(), 0);
+        const QString expected =
+            QString::number(int(KillOutcome::Kind::failed)) + u' ' + qt_error_string(EPERM) + u'\n';
+        QCOMPARE(QString::fromUtf8(probe.readAllStandardOutput()), expected);
+        QVERIFY(ProcessInspector::isAlive(Pid(target.pid())));
+    }
+};
+
+QTEST_GUILESS_MAIN(ProcessKillerTest)
+#include "tst_processkiller.moc"
