@@ -1,3 +1,4 @@
+#include "BoundedFile.h"
 #include "ProjectResolver.h"
 #include "ProjectTree.h"
 
@@ -190,11 +191,13 @@ private slots:
         QTest::newRow("trailing slash on the folder")
             << repo("ref: refs/heads/main\n") << u"home/r/web/"_s << u"\"main\""_s;
         QTest::newRow("HEAD at the size limit")
-            << repo(QByteArray("ref: refs/heads/main").leftJustified(1'999'999, ' ')) << u"home/r"_s
-            << u"\"main\""_s;
+            << repo(QByteArray("ref: refs/heads/main")
+                        .leftJustified(BoundedFile::projectFileLimit, ' '))
+            << u"home/r"_s << u"\"main\""_s;
         QTest::newRow("HEAD over the size limit")
-            << repo(QByteArray("ref: refs/heads/main").leftJustified(2'000'000, ' ')) << u"home/r"_s
-            << u"<absent>"_s;
+            << repo(QByteArray("ref: refs/heads/main")
+                        .leftJustified(BoundedFile::projectFileLimit + 1, ' '))
+            << u"home/r"_s << u"<absent>"_s;
         QTest::newRow("worktree .git file")
             << ProjectTree{{u"home/code/.git/HEAD"_s, "ref: refs/heads/main\n"},
                            {u"home/code/.git/worktrees/feature/HEAD"_s,
