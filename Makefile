@@ -1,11 +1,14 @@
 # Entry points: `make test` installs what is missing, builds and runs every test;
-# `make test-sanitize` does the same in a separate AddressSanitizer/UBSan build.
+# `make test-sanitize` does the same in a separate AddressSanitizer/UBSan build;
+# `make bench` installs ss, lsof and strace, builds and runs the scan benchmark.
 BUILD_DIR ?= build
 SANITIZE_DIR ?= build-sanitize
 JOBS ?= $(shell nproc)
 CTEST_FLAGS ?= --output-on-failure --timeout 300 -j $(JOBS)
 
-.PHONY: deps test test-sanitize build
+BENCH_ARGS ?=
+
+.PHONY: deps test test-sanitize build bench
 
 deps:
 	scripts/install-deps.sh build
@@ -22,3 +25,9 @@ test-sanitize: deps
 	cmake --build $(SANITIZE_DIR) -j $(JOBS)
 	cd $(SANITIZE_DIR) && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
 		UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 ctest $(CTEST_FLAGS)
+
+bench:
+	scripts/install-deps.sh build bench
+	cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake --build $(BUILD_DIR) -j $(JOBS) --target scan_bench
+	$(BUILD_DIR)/bench/scan_bench $(BENCH_ARGS)
