@@ -12,6 +12,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+using namespace Qt::StringLiterals;
+
 namespace TideWardenKit::PortScanner {
 
 namespace {
@@ -120,6 +122,16 @@ ListeningPort describe(const ProcessDir &dir, const Holder &holder)
     return prototype;
 }
 
+// The container map is asked for only when a container runtime's forwarder listens,
+// since every fresh map costs a docker run.
+void attachDockerContainers(QList<ListeningPort> &listeners)
+{
+    const bool anyDocker = std::any_of(listeners.begin(), listeners.end(),
+                                       [](const ListeningPort &l) { return l.isDocker(); });
+    if (anyDocker)
+        attachContainers(listeners, DockerMap::containers(8.0));
+}
+
 int exposureRank(const Exposure &exposure)
 {
     switch (exposure.kind) {
@@ -178,6 +190,22 @@ QList<ListeningPort> listenersOf(const ListeningPort &prototype, QList<SocketInf
     return listeners;
 }
 
+void attachContainers(QList<ListeningPort> &listeners, const ContainerMap &containers)
+{
+    for (ListeningPort &listener : listeners) {
+        const auto container = containers.constFind(listener.port);
+        if (container == containers.constEnd() || !listener.isDocker())
+            continue;
+        listener.framework = u"Docker"_s;
+        listener.containerName = container->name;
+        listener.project = Project{container->composeProject.value_or(container->name),
+                                   container->workingDirectory.value_or(QString()), u"compose"_s};
+        listener.detectedBy =
+            (container->composeProject ? u"Docker Compose · "_s : u"Docker · "_s) +
+            container->image;
+    }
+}
+
 void sortListeners(QList<ListeningPort> &listeners)
 {
     std::stable_sort(listeners.begin(), listeners.end(),
@@ -201,6 +229,8 @@ QList<ListeningPort> scan(const ScanOptions &options)
             continue;
         listeners.append(listenersOf(describe(dir, *holder), holder->sockets, options.mergeSockets));
     }
+    if (options.dockerCompose)
+        attachDockerContainers(listeners);
     sortListeners(listeners);
     return listeners;
 }

@@ -5,6 +5,7 @@
 // once for every listening socket, finds the processes that hold them through their fd
 // links, and reads the remaining facts only for those processes, once each.
 
+#include "DockerMap.h"
 #include "Models.h"
 
 namespace TideWardenKit {
@@ -37,6 +38,10 @@ SocketInfo representative(const QList<SocketInfo> &group);
 // listening sockets in any order.
 QList<ListeningPort> listenersOf(const ListeningPort &prototype, QList<SocketInfo> sockets,
                                  bool mergeSockets);
+
+// Names the Docker-like listeners on a port of `containers` after their container:
+// framework "Docker", the container's name, and its Compose project as the project.
+void attachContainers(QList<ListeningPort> &listeners, const ContainerMap &containers);
 
 // Stable sort by port, then pid, then address text.
 void sortListeners(QList<ListeningPort> &listeners);
