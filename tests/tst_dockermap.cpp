@@ -157,7 +157,8 @@ private slots:
 
     void queryRunsTheFirstExecutableWithTheTemplate()
     {
-        StandIn docker(catOutput, "web\tnginx\t0.0.0.0:8080->80/tcp\tshop\t/srv/shop\n");
+        StandIn docker(catOutput, "web\tnginx\t0.0.0.0:8080->80/tcp\tshop\t/srv/shop\n"
+                                  "bad\xff\tx\t0.0.0.0:8081->80/tcp\t\t\n");
         StandIn later(catOutput, "other\tx\t0.0.0.0:9090->80/tcp\t\t\n");
         QTemporaryDir scratch;
         QFile plain(scratch.filePath(u"not-executable"_s));
@@ -166,7 +167,8 @@ private slots:
         const ContainerMap map =
             DockerMap::internal::query({scratch.filePath(u"missing"_s), plain.fileName(),
                                         scratch.path(), docker.path(), later.path()});
-        QCOMPARE(describe(map), QStringList{u"8080 web nginx shop /srv/shop"_s});
+        QCOMPARE(describe(map),
+                 (QStringList{u"8080 web nginx shop /srv/shop"_s, u"8081 bad\uFFFD x - -"_s}));
         QCOMPARE(later.runs().size(), 0);
         QFile format(docker.file(u"format"_s));
         QVERIFY(format.open(QIODevice::ReadOnly));
