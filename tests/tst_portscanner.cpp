@@ -1,8 +1,10 @@
 #include "PortScanner.h"
 #include "ProcessInspector.h"
+#include "ProjectTree.h"
 #include "TestProcess.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -40,7 +42,14 @@ ScanOptions withMerging(bool merge)
     return options;
 }
 
+QString show(const std::optional<QString> &text)
+{
+    return text.value_or(u"-"_s);
+}
+
 } // namespace
+
+Q_DECLARE_METATYPE(ScanOptions)
 
 class PortScannerTest : public QObject
 {
@@ -202,6 +211,74 @@ private slots:
         QCOMPARE(listenersOfPid(all, peer.pid()).size(), 1);
     }
 
+    // A real server whose working directory lies in a fixture project: the scan gives it
+    // that project and the framework its manifest names, as the options allow.
+    void projectAndFramework_data()
+    {
+        QTest::addColumn<ScanOptions>("options");
+        QTest::addColumn<QString>("project"); // "name|marker|branch", empty: none
+        QTest::addColumn<QString>("facts");   // "framework|version|detectedBy"
+
+        QVERIFY(m_fixture.isValid());
+        QCOMPARE(writeTree(m_fixture.path(),
+                           {{u"shop/package.json"_s,
+                             R"({"dependencies": {"react": "^18.3.1", "next": "^14.2.3"}})"},
+                            {u"shop/.git/HEAD"_s, "ref: refs/heads/checkout\n"},
+                            {u"shop/src/"_s, {}}}),
+                 QString());
+        const ScanOptions defaults;
+        ScanOptions noBranch = defaults;
+        noBranch.gitBranch = false;
+        ScanOptions gitMarkerOnly = defaults;
+        gitMarkerOnly.markers = {u".git"_s};
+        ScanOptions elsewhere = defaults;
+        elsewhere.projectFolders = {m_fixture.filePath(u"other"_s)};
+        ScanOptions insideFolders = defaults;
+        insideFolders.projectFolders = {m_fixture.filePath(u"other"_s), m_fixture.path() + u'/'};
+        ScanOptions noProjects = defaults;
+        noProjects.detectFromWorkingDirectory = false;
+
+        const QString nextFacts = u"Next.js|14|package.json · next"_s;
+        QTest::newRow("defaults") << defaults << u"shop|package.json|checkout"_s << nextFacts;
+        QTest::newRow("no git branch") << noBranch << u"shop|package.json|-"_s << nextFacts;
+        QTest::newRow("only .git marks a project")
+            << gitMarkerOnly << u"shop|.git|checkout"_s << nextFacts;
+        QTest::newRow("inside a project folder")
+            << insideFolders << u"shop|package.json|checkout"_s << nextFacts;
+        QTest::newRow("outside the project folders") << elsewhere << QString() << u"-|-|-"_s;
+        QTest::newRow("no detection from the working directory")
+            << noProjects << QString() << u"-|-|-"_s;
+    }
+
+    void projectAndFramework()
+    {
+        QFETCH(ScanOptions, options);
+        QFETCH(QString, project);
+        const QString root = m_fixture.filePath(u"shop"_s);
+        TestProcess child(QStringList{u"listen"_s, u"127.0.0.1"_s, u"0"_s}, root + u"/src"_s);
+        QVERIFY2(child.error().isEmpty(), qPrintable(child.error()));
+
+        const auto listeners = listenersOfPid(PortScanner::scan(options), child.pid());
+        QCOMPARE(listeners.size(), 1);
+        const ListeningPort &listener = listeners.first();
+        // The fixture is outside the build tree, but the test process's own path is not.
+        if (ProjectResolver::framework(listener.processName, listener.executablePath,
+                                       listener.arguments))
+            QSKIP("the test process's path names a framework itself");
+        QCOMPARE(listener.project.has_value(), !project.isEmpty());
+        if (listener.project) {
+            QCOMPARE(listener.project->root, QFileInfo(root).canonicalFilePath());
+            QCOMPARE(QStringList({listener.project->name, show(listener.project->marker),
+                                  show(listener.project->gitBranch)})
+                         .join(u'|'),
+                     project);
+        }
+        QTEST(QStringList({show(listener.framework), show(listener.frameworkVersion),
+                           show(listener.detectedBy)})
+                  .join(u'|'),
+              "facts");
+    }
+
     void unchangedMachineGivesEqualScans()
     {
         TestProcess child(QStringList{u"listen"_s, u"127.0.0.1"_s, u"0"_s});
@@ -211,6 +288,9 @@ private slots:
         QCOMPARE(first.size(), 1);
         QCOMPARE(first, second);
     }
+
+private:
+    QTemporaryDir m_fixture;
 };
 
 QTEST_GUILESS_MAIN(PortScannerTest)

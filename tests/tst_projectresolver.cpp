@@ -258,6 +258,144 @@ private slots:
         QCOMPARE(*withGit, (Project{u"web"_s, web, u"package.json"_s, u"dev"_s}));
         QCOMPARE(ProjectResolver::project(web, markers, {}, home, false)->gitBranch, std::nullopt);
     }
+
+    void commandLine_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("label"); // empty: none
+
+        const auto row = [](const char *tag, const QString &path, const QStringList &arguments,
+                            const QString &label) {
+            QTest::newRow(tag) << path.section(u'/', -1) << path << arguments << label;
+        };
+        row("php as a word in php-fpm", u"/usr/local/bin/php-fpm"_s, {}, u"PHP"_s);
+        row("php built-in server", u"/usr/bin/php"_s, {u"php"_s, u"-S"_s, u"localhost:8000"_s},
+            u"PHP"_s);
+        row("go only inside gopls", u"/opt/homebrew/bin/gopls"_s, {u"gopls"_s, u"serve"_s},
+            QString());
+        row("go run", u"/usr/local/go/bin/go"_s, {u"go"_s, u"run"_s, u"."_s}, u"Go"_s);
+        row("bun only inside bundle", u"/usr/bin/bundle"_s, {u"bundle"_s, u"install"_s}, QString());
+        row("bunx vite: Vite before Bun", u"/usr/local/bin/bun"_s, {u"bunx"_s, u"vite"_s},
+            u"Vite"_s);
+        row("nodemon contains node", u"/usr/bin/nodemon"_s, {u"nodemon"_s, u"app.js"_s}, u"Node"_s);
+        row("next dev before node", u"/usr/bin/node"_s,
+            {u"node"_s, u"node_modules/.bin/next"_s, u"dev"_s}, u"Next.js"_s);
+        row("artisan before php", u"/usr/bin/php"_s, {u"php"_s, u"artisan"_s, u"serve"_s},
+            u"Laravel"_s);
+        row("upper case", u"/usr/bin/Python3.11"_s, {u"python3"_s, u"-m"_s, u"http.server"_s},
+            u"Python"_s);
+        row("uvicorn", u"/home/me/.venv/bin/python"_s, {u"uvicorn"_s, u"main:app"_s}, u"FastAPI"_s);
+        QTest::newRow("name alone")
+            << u"Redis-Server"_s << QString() << QStringList() << u"Redis"_s;
+        QTest::newRow("nothing known")
+            << u"sshd"_s << u"/usr/sbin/sshd"_s << QStringList{u"sshd"_s, u"-D"_s} << QString();
+    }
+
+    void commandLine()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, path);
+        QFETCH(QStringList, arguments);
+        QTEST(ProjectResolver::framework(name, path, arguments).value_or(QString()), "label");
+    }
+
+    // The facts the scan sets: command line first, project files for generic labels.
+    void frameworkFacts_data()
+    {
+        QTest::addColumn<QStringList>("arguments"); // argv; the name is argv[0]'s basename
+        QTest::addColumn<QString>("marker");        // empty: no project
+        QTest::addColumn<ProjectTree>("tree");
+        QTest::addColumn<QString>("facts"); // "framework|version|detectedBy", "-" for absent
+
+        const QStringList nextDev{u"node"_s, u"/app/node_modules/.bin/next"_s, u"dev"_s};
+        const QStringList nodeServer{u"node"_s, u"server.js"_s};
+        const QStringList artisan{u"php"_s, u"artisan"_s, u"serve"_s};
+        const auto laravel = [](const QByteArray &manifest) {
+            return ProjectTree{{u"composer.json"_s, manifest}};
+        };
+        QTest::newRow("Next.js with its manifest")
+            << nextDev << u"package.json"_s
+            << ProjectTree{{u"package.json"_s, R"({"dependencies": {"next": "^14.2.3"}})"}}
+            << u"Next.js|14|package.json · next"_s;
+        QTest::newRow("Next.js without a manifest")
+            << nextDev << u".git"_s << ProjectTree{{u".git/"_s, {}}}
+            << u"Next.js|-|package.json · next"_s;
+        QTest::newRow("Next.js without a project")
+            << nextDev << QString() << ProjectTree() << u"Next.js|-|-"_s;
+        QTest::newRow("Laravel") << artisan << u"composer.json"_s
+                                 << laravel(R"({"require": {"laravel/framework": "^11.0"}})")
+                                 << u"Laravel|11|composer.json · framework"_s;
+        QTest::newRow("Laravel from require-dev after a section of the wrong shape")
+            << artisan << u"composer.json"_s
+            << laravel(
+                   R"({"require": {"php": "^8.2", "ext": {}}, "require-dev": {"laravel/framework": "10.1"}})")
+            << u"Laravel|10|composer.json · framework"_s;
+        QTest::newRow("Laravel with a manifest that is not JSON")
+            << artisan << u"composer.json"_s << laravel("{")
+            << u"Laravel|-|composer.json · framework"_s;
+        QTest::newRow("Laravel with a manifest over the size limit")
+            << artisan << u"composer.json"_s
+            << laravel(QByteArray(R"({"require": {"laravel/framework": "^11.0"}})")
+                           .leftJustified(BoundedFile::projectFileLimit + 1, ' '))
+            << u"Laravel|-|composer.json · framework"_s;
+        QTest::newRow("Laravel with a FIFO for a manifest")
+            << artisan << u"composer.json"_s << laravel("@fifo")
+            << u"Laravel|-|composer.json · framework"_s;
+        QTest::newRow("Node becomes Express")
+            << nodeServer << u"package.json"_s
+            << ProjectTree{{u"package.json"_s, R"({"dependencies": {"express": "^4.19.2"}})"}}
+            << u"Express|4|package.json · express"_s;
+        QTest::newRow("Node stays Node")
+            << nodeServer << u"package.json"_s
+            << ProjectTree{{u"package.json"_s, R"({"dependencies": {"left-pad": "1.3.0"}})"}}
+            << u"Node|-|package.json"_s;
+        QTest::newRow("Vite becomes SvelteKit")
+            << QStringList{u"bunx"_s, u"vite"_s, u"dev"_s} << u"package.json"_s
+            << ProjectTree{{u"package.json"_s,
+                            R"({"devDependencies": {"@sveltejs/kit": "^2.5.0", "vite": "^5"}})"}}
+            << u"SvelteKit|2|package.json · kit"_s;
+        QTest::newRow("Vite stays Vite")
+            << QStringList{u"bunx"_s, u"vite"_s} << u".git"_s << ProjectTree{{u".git/"_s, {}}}
+            << u"Vite|-|package.json · vite"_s;
+        QTest::newRow("generic label, module from go.mod")
+            << QStringList{u"go"_s, u"run"_s, u"."_s} << u"go.mod"_s
+            << ProjectTree{{u"go.mod"_s, "require github.com/gin-gonic/gin v1.9.1\n"}}
+            << u"Gin|-|go.mod · gin"_s;
+        QTest::newRow("Postgres without a project")
+            << QStringList{u"postgres"_s, u"-D"_s, u"/opt/homebrew/var/postgresql@16"_s}
+            << QString() << ProjectTree() << u"Postgres|-|-"_s;
+        QTest::newRow("Django from the command line")
+            << QStringList{u"python"_s, u"manage.py"_s, u"runserver"_s} << u"requirements.txt"_s
+            << ProjectTree{{u"requirements.txt"_s, "django\n"}} << u"Django|-|requirements.txt"_s;
+        QTest::newRow("label without package never reads files")
+            << QStringList{u"jupyter-lab"_s} << u"pyproject.toml"_s
+            << ProjectTree{{u"pyproject.toml"_s, "jupyterlab\n"},
+                           {u"package.json"_s, R"({"dependencies": {"next": "14"}})"}}
+            << u"Jupyter|-|pyproject.toml"_s;
+        QTest::newRow("nothing at all")
+            << QStringList{u"sshd"_s} << QString() << ProjectTree() << u"-|-|-"_s;
+    }
+
+    void frameworkFacts()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, marker);
+        QFETCH(ProjectTree, tree);
+        QTemporaryDir root;
+        QCOMPARE(writeTree(root.path(), tree), QString());
+        std::optional<Project> project;
+        if (!marker.isEmpty())
+            project = Project{u"app"_s, root.path(), marker, std::nullopt};
+        const QString path = u"/usr/bin/"_s + arguments.first();
+        const auto facts =
+            ProjectResolver::detectFramework(arguments.first(), path, arguments,
+                                             project ? std::optional(project->root) : std::nullopt);
+        const QStringList shown{facts.label.value_or(u"-"_s), facts.version.value_or(u"-"_s),
+                                ProjectResolver::detectedBy(facts, project).value_or(u"-"_s)};
+        QTEST(shown.join(u'|'), "facts");
+    }
 };
 
 QTEST_GUILESS_MAIN(ProjectResolverTest)

@@ -2,7 +2,10 @@
 
 #include "ProcFs.h"
 #include "ProcessInspector.h"
+#include "ProjectResolver.h"
 #include "SocketDiag.h"
+
+#include <QDir>
 
 #include <algorithm>
 #include <cerrno>
@@ -101,8 +104,24 @@ std::optional<Holder> holderOf(const ProcessDir &dir, Pid pid, const ListeningSo
     return Holder{pid, *info, std::move(sockets)};
 }
 
+// The project behind the process and what it is built with.
+void describeProject(ListeningPort &prototype, const ScanOptions &options, const QString &home)
+{
+    if (options.detectFromWorkingDirectory)
+        prototype.project =
+            ProjectResolver::project(prototype.workingDirectory, options.markers,
+                                     options.projectFolders, home, options.gitBranch);
+    const auto root = prototype.project ? std::optional(prototype.project->root) : std::nullopt;
+    const auto facts = ProjectResolver::detectFramework(
+        prototype.processName, prototype.executablePath, prototype.arguments, root);
+    prototype.framework = facts.label;
+    prototype.frameworkVersion = facts.version;
+    prototype.detectedBy = ProjectResolver::detectedBy(facts, prototype.project);
+}
+
 // The process facts that every listener of `holder` shares.
-ListeningPort describe(const ProcessDir &dir, const Holder &holder)
+ListeningPort describe(const ProcessDir &dir, const Holder &holder, const ScanOptions &options,
+                       const QString &home)
 {
     ListeningPort prototype;
     prototype.pid = holder.pid;
@@ -111,6 +130,7 @@ ListeningPort describe(const ProcessDir &dir, const Holder &holder)
     prototype.processName =
         ProcFs::completeName(dir.comm(), prototype.executablePath, prototype.arguments.value(0));
     prototype.workingDirectory = dir.workingDirectory();
+    describeProject(prototype, options, home);
     if (holder.info.startSeconds != 0)
         prototype.startedAt = QDateTime::fromSecsSinceEpoch(holder.info.startSeconds, Qt::UTC);
     prototype.parentPID = holder.info.parentPID;
@@ -222,12 +242,14 @@ QList<ListeningPort> scan(const ScanOptions &options)
     if (listening.isEmpty())
         return listeners;
     const UserFilter users{options.currentUserOnly, ::getuid()};
+    const QString home = QDir::homePath();
     for (const Pid pid : ProcessInspector::allPIDs()) {
         const ProcessDir dir(pid);
         const auto holder = holderOf(dir, pid, listening, users);
         if (!holder)
             continue;
-        listeners.append(listenersOf(describe(dir, *holder), holder->sockets, options.mergeSockets));
+        listeners.append(listenersOf(describe(dir, *holder, options, home), holder->sockets,
+                                     options.mergeSockets));
     }
     if (options.dockerCompose)
         attachDockerContainers(listeners);

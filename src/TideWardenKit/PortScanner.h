@@ -7,6 +7,7 @@
 
 #include "DockerMap.h"
 #include "Models.h"
+#include "ProjectResolver.h"
 
 namespace TideWardenKit {
 
@@ -14,7 +15,7 @@ struct ScanOptions
 {
     bool currentUserOnly = true;
     QStringList projectFolders;
-    QStringList markers;
+    QStringList markers = ProjectResolver::enabledDefaultMarkers(); // in priority order
     bool detectFromWorkingDirectory = true;
     bool mergeSockets = true;
     bool gitBranch = true;

@@ -1,6 +1,7 @@
 #include "ProjectResolver.h"
 
 #include "BoundedFile.h"
+#include "FrameworkDetector.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -67,6 +68,123 @@ std::optional<QString> branchFromHead(const QString &gitFolder)
     if (text.startsWith(ref))
         return text.mid(ref.size());
     return text.left(7); // a detached checkout's short commit
+}
+
+struct FrameworkRule
+{
+    const char *needle; // lower case
+    const char *label;
+};
+
+// Tested in order against the lower-cased command line; the first match decides.
+constexpr FrameworkRule frameworkRules[] = {
+    {"next-server", "Next.js"},
+    {"next dev", "Next.js"},
+    {"/next/", "Next.js"},
+    {"/.bin/next", "Next.js"},
+    {"nuxt", "Nuxt"},
+    {"astro", "Astro"},
+    {"remix", "Remix"},
+    {"sveltekit", "SvelteKit"},
+    {"vite", "Vite"},
+    {"webpack", "Webpack"},
+    {"storybook", "Storybook"},
+    {"react-scripts", "Create React App"},
+    {"expo", "Expo"},
+    {"metro", "Metro"},
+    {"rails", "Rails"},
+    {"puma", "Rails"},
+    {"manage.py", "Django"},
+    {"django", "Django"},
+    {"uvicorn", "FastAPI"},
+    {"fastapi", "FastAPI"},
+    {"flask", "Flask"},
+    {"gunicorn", "Gunicorn"},
+    {"artisan", "Laravel"},
+    {"php", "PHP"},
+    {"hugo", "Hugo"},
+    {"jekyll", "Jekyll"},
+    {"wrangler", "Cloudflare"},
+    {"workerd", "Cloudflare"},
+    {"postgres", "Postgres"},
+    {"mysqld", "MySQL"},
+    {"mongod", "MongoDB"},
+    {"redis", "Redis"},
+    {"docker", "Docker"},
+    {"orbstack", "OrbStack"},
+    {"ollama", "Ollama"},
+    {"jupyter", "Jupyter"},
+    {"bun", "Bun"},
+    {"deno", "Deno"},
+    {"node", "Node"},
+    {"python", "Python"},
+    {"ruby", "Ruby"},
+    {"java", "Java"},
+    {"cargo", "Rust"},
+    {"go", "Go"},
+};
+
+// Needles this short also occur inside unrelated words, so they must stand as a word.
+constexpr qsizetype shortNeedle = 3;
+
+struct FrameworkPackage
+{
+    const char *label;
+    const char *file;
+    const char *package;
+};
+
+// The manifest and package whose version is a label's framework version.
+constexpr FrameworkPackage frameworkPackages[] = {
+    {"Next.js", "package.json", "next"},
+    {"Vite", "package.json", "vite"},
+    {"Nuxt", "package.json", "nuxt"},
+    {"Astro", "package.json", "astro"},
+    {"SvelteKit", "package.json", "@sveltejs/kit"},
+    {"Remix", "package.json", "@remix-run/dev"},
+    {"Storybook", "package.json", "storybook"},
+    {"Create React App", "package.json", "react-scripts"},
+    {"Expo", "package.json", "expo"},
+    {"Laravel", "composer.json", "laravel/framework"},
+};
+
+const QStringList &versionSections()
+{
+    static const QStringList sections{u"dependencies"_s, u"devDependencies"_s, u"require"_s,
+                                      u"require-dev"_s};
+    return sections;
+}
+
+// Generic labels: the project's files usually name something more specific.
+const QSet<QString> &weakLabels()
+{
+    static const QSet<QString> labels{
+        u"Node"_s, u"Python"_s, u"Ruby"_s, u"PHP"_s,     u"Java"_s,  u"Go"_s,       u"Rust"_s,
+        u"Bun"_s,  u"Deno"_s,   u"Vite"_s, u"Webpack"_s, u"Metro"_s, u"Gunicorn"_s, u"Rails"_s,
+    };
+    return labels;
+}
+
+const FrameworkPackage *packageOf(const QString &label)
+{
+    const auto entry = std::find_if(
+        std::begin(frameworkPackages), std::end(frameworkPackages),
+        [&](const FrameworkPackage &entry) { return label == QLatin1String(entry.label); });
+    return entry == std::end(frameworkPackages) ? nullptr : entry;
+}
+
+// Whether `needle` is one of the words of `text`, a word being a run of letters and digits.
+bool hasWord(const QString &text, QLatin1String needle)
+{
+    qsizetype start = 0;
+    for (qsizetype i = 0; i <= text.size(); ++i) {
+        if (i < text.size() && text[i].isLetterOrNumber())
+            continue;
+        if (QStringView(text).mid(start, i - start) == needle)
+            return true;
+        start = i + 1;
+    }
+    return false;
 }
 
 } // namespace
@@ -143,6 +261,62 @@ std::optional<QString> gitBranch(const QString &near, const QString &home)
             return branchFromHead(gitFolder(candidate, dotGit));
     }
     return std::nullopt;
+}
+
+std::optional<QString> framework(const QString &processName, const QString &executablePath,
+                                 const QStringList &arguments)
+{
+    const QString text =
+        (QStringList{processName, executablePath} + arguments).join(u' ').toLower();
+    for (const FrameworkRule &rule : frameworkRules) {
+        const QLatin1String needle(rule.needle);
+        if (text.contains(needle) && (needle.size() > shortNeedle || hasWord(text, needle)))
+            return QString::fromLatin1(rule.label);
+    }
+    return std::nullopt;
+}
+
+FrameworkVersion frameworkVersion(const std::optional<QString> &framework,
+                                  const std::optional<QString> &projectRoot)
+{
+    const FrameworkPackage *entry = framework ? packageOf(*framework) : nullptr;
+    if (!entry || !projectRoot || projectRoot->isEmpty())
+        return {};
+    const QString package = QString::fromLatin1(entry->package);
+    const auto manifest = BoundedFile::readText(*projectRoot + u'/' + QLatin1String(entry->file));
+    const auto table =
+        manifest ? FrameworkDetector::requirements(*manifest, versionSections()) : std::nullopt;
+    if (!table || !table->contains(package))
+        return {std::nullopt, package};
+    return {FrameworkDetector::majorVersion(table->value(package)), package};
+}
+
+FrameworkFacts detectFramework(const QString &processName, const QString &executablePath,
+                               const QStringList &arguments,
+                               const std::optional<QString> &projectRoot)
+{
+    const auto label = framework(processName, executablePath, arguments);
+    if (!label || weakLabels().contains(*label)) {
+        if (const auto detection = FrameworkDetector::detect(projectRoot))
+            return {detection->label, detection->version, detection->package, detection->file};
+    }
+    const auto [version, package] = frameworkVersion(label, projectRoot);
+    std::optional<QString> file;
+    if (package)
+        file = QString::fromLatin1(packageOf(*label)->file);
+    return {label, version, package, file};
+}
+
+std::optional<QString> detectedBy(const FrameworkFacts &facts,
+                                  const std::optional<Project> &project)
+{
+    if (!facts.file)
+        return project ? project->marker : std::nullopt;
+    if (!project)
+        return std::nullopt;
+    if (!facts.package)
+        return facts.file;
+    return *facts.file + u" · "_s + facts.package->section(u'/', -1, -1, QString::SectionSkipEmpty);
 }
 
 std::optional<Protection> protection(const QString &processName, const QString &executablePath,
