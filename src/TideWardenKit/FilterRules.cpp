@@ -1,9 +1,10 @@
 #include "FilterRules.h"
 
+#include "JsonValues.h"
+
 #include <QJsonValue>
 
 #include <algorithm>
-#include <cmath>
 
 using namespace Qt::StringLiterals;
 
@@ -19,32 +20,6 @@ bool inRange(Port lower, Port port, Port upper)
 bool nameContains(const QString &processName, const QString &part)
 {
     return part.isEmpty() || processName.toLower().contains(part.toLower());
-}
-
-// The standard 36-character form only: QUuid also reads braced forms, and answers the
-// nil UUID for text it cannot read, which is itself a valid identifier.
-std::optional<QUuid> parseUuid(const QString &text)
-{
-    if (text.size() != 36)
-        return std::nullopt;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const bool dashPlace = i == 8 || i == 13 || i == 18 || i == 23;
-        const QChar c = text[i];
-        const bool hex = c.isDigit() || (c.toLower() >= u'a' && c.toLower() <= u'f');
-        if (dashPlace ? c != u'-' : !hex)
-            return std::nullopt;
-    }
-    return QUuid::fromString(text);
-}
-
-std::optional<Port> parsePort(const QJsonValue &value)
-{
-    if (!value.isDouble())
-        return std::nullopt;
-    const double number = value.toDouble();
-    if (number != std::trunc(number) || number < 0 || number > 65535)
-        return std::nullopt;
-    return Port(number);
 }
 
 // Reads required members; the first failure is described in `error`.
@@ -89,9 +64,10 @@ std::optional<bool> boolOf(const QJsonValue &value)
     return value.isBool() ? std::optional(value.toBool()) : std::nullopt;
 }
 
-std::optional<QUuid> uuidOf(const QJsonValue &value)
+std::optional<Port> portOf(const QJsonValue &value)
 {
-    return value.isString() ? parseUuid(value.toString()) : std::nullopt;
+    const auto number = JsonValues::integer(value, 0, 65535);
+    return number ? std::optional(Port(*number)) : std::nullopt;
 }
 
 } // namespace
@@ -134,7 +110,7 @@ bool HiddenRule::matches(const ListeningPort &listener) const
 QJsonObject HiddenRule::toJson() const
 {
     return {
-        {u"id"_s, id.toString(QUuid::WithoutBraces).toUpper()},
+        {u"id"_s, JsonValues::uuidText(id)},
         {u"lower"_s, int(lower)},
         {u"upper"_s, int(upper)},
         {u"process"_s, process},
@@ -150,9 +126,9 @@ std::optional<HiddenRule> HiddenRule::fromJson(const QJsonValue &value, QString 
     if (!value.isObject())
         return reader.fail<HiddenRule>(u"hidden rule: not a JSON object"_s);
     constexpr const char *port = "an integer in 0 to 65535";
-    const auto id = reader.read<QUuid>("id"_L1, "a UUID", uuidOf);
-    const auto lower = reader.read<Port>("lower"_L1, port, parsePort);
-    const auto upper = reader.read<Port>("upper"_L1, port, parsePort);
+    const auto id = reader.read<QUuid>("id"_L1, "a UUID", JsonValues::uuid);
+    const auto lower = reader.read<Port>("lower"_L1, port, portOf);
+    const auto upper = reader.read<Port>("upper"_L1, port, portOf);
     const auto process = reader.read<QString>("process"_L1, "a string", stringOf);
     const auto reason = reader.read<QString>("reason"_L1, "a string", stringOf);
     const auto isSystem = reader.read<bool>("isSystem"_L1, "a boolean", boolOf);
