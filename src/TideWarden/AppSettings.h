@@ -1,0 +1,53 @@
+#pragma once
+
+// The one holder of the current settings document while the program runs. Every change
+// goes through it, is saved at once when the holder persists, and is announced with
+// dataChanged(), also when the new document equals the old one. It also builds the
+// engine's option records from the document, afresh on every call.
+
+#include "SettingsData.h"
+
+#include "FilterRules.h"
+#include "PortScanner.h"
+#include "ProcessKiller.h"
+
+#include <QObject>
+
+namespace TideWarden {
+
+class AppSettings : public QObject
+{
+    Q_OBJECT
+
+public:
+    // Saves nothing at construction.
+    AppSettings(SettingsData data, bool persist, QObject *parent = nullptr);
+
+    const SettingsData &data() const { return m_data; }
+    bool persist() const { return m_persist; }
+
+    // Replaces the whole document.
+    void setData(SettingsData data);
+    // Changes the document in place, e.g. update([](SettingsData &d) { d.playSound = true; });
+    // the same as assigning the changed document.
+    template <typename Change> void update(Change &&change)
+    {
+        change(m_data);
+        commit();
+    }
+
+    TideWardenKit::ScanOptions scanOptions() const;
+    TideWardenKit::KillOptions killOptions() const;
+    TideWardenKit::FilterRules filterRules() const;
+
+signals:
+    void dataChanged();
+
+private:
+    void commit();
+
+    SettingsData m_data;
+    const bool m_persist;
+};
+
+} // namespace TideWarden

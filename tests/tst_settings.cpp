@@ -1,0 +1,478 @@
+#include "AppSettings.h"
+
+#include "JsonValues.h"
+#include "ProjectResolver.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <linux/capability.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <functional>
+
+using namespace TideWarden;
+using namespace Qt::StringLiterals;
+using TideWardenKit::FilterRules;
+using TideWardenKit::HiddenRule;
+using TideWardenKit::KillOptions;
+using TideWardenKit::ScanOptions;
+
+using Change = std::function<void(SettingsData &)>;
+
+// What the holder derives from one document.
+struct Derived
+{
+    ScanOptions scan;
+    KillOptions kill;
+    FilterRules filter;
+};
+
+Q_DECLARE_METATYPE(Change)
+Q_DECLARE_METATYPE(Derived)
+
+namespace {
+
+enum class Stored { file, none, folder };
+
+QJsonObject parse(const QByteArray &bytes)
+{
+    return QJsonDocument::fromJson(bytes).object();
+}
+
+QByteArray readAll(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void writeAll(const QString &path, const QByteArray &bytes)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(bytes);
+}
+
+QJsonObject defaultsJson()
+{
+    return *SettingsData().toJson();
+}
+
+// The defaults with the given members replaced.
+QJsonObject defaultsWith(const QJsonObject &changes)
+{
+    QJsonObject object = defaultsJson();
+    for (auto member = changes.begin(); member != changes.end(); ++member)
+        object.insert(member.key(), member.value());
+    return object;
+}
+
+// Root passes every permission check while it holds CAP_DAC_OVERRIDE; this drops the
+// capability from the calling thread's effective set for as long as the object lives.
+class WithoutDacOverride
+{
+public:
+    WithoutDacOverride()
+    {
+        if (syscall(SYS_capget, &m_header, m_saved) != 0)
+            return;
+        __user_cap_data_struct lowered[2] = {m_saved[0], m_saved[1]};
+        lowered[0].effective &= ~(1u << CAP_DAC_OVERRIDE);
+        m_changed = syscall(SYS_capset, &m_header, lowered) == 0;
+    }
+    ~WithoutDacOverride()
+    {
+        if (m_changed)
+            syscall(SYS_capset, &m_header, m_saved);
+    }
+    WithoutDacOverride(const WithoutDacOverride &) = delete;
+    WithoutDacOverride &operator=(const WithoutDacOverride &) = delete;
+
+private:
+    __user_cap_header_struct m_header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct m_saved[2] = {};
+    bool m_changed = false;
+};
+
+} // namespace
+
+class SettingsTest : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_config;
+    QString m_path;
+
+    static void compareDerived(const AppSettings &holder, const Derived &expected)
+    {
+        QCOMPARE(holder.scanOptions(), expected.scan);
+        QCOMPARE(holder.killOptions(), expected.kill);
+        const FilterRules filter = holder.filterRules();
+        QCOMPARE(filter.showServices, expected.filter.showServices);
+        QCOMPARE(filter.showSystem, expected.filter.showSystem);
+        QCOMPARE(filter.portMin, expected.filter.portMin);
+        QCOMPARE(filter.portMax, expected.filter.portMax);
+        QCOMPARE(filter.hidden, expected.filter.hidden);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_config.isValid());
+        qputenv("XDG_CONFIG_HOME", m_config.path().toUtf8());
+        QCoreApplication::setApplicationName(u"tidewarden"_s);
+        m_path = SettingsData::storagePath();
+        QCOMPARE(m_path, m_config.filePath(u"tidewarden/settings.v1.json"_s));
+    }
+
+    void init() { QDir(m_config.filePath(u"tidewarden"_s)).removeRecursively(); }
+
+    void defaultsHaveEveryField()
+    {
+        const QJsonObject json = defaultsJson();
+        // 43 fields, of which four optional ones are without a value and left out.
+        QCOMPARE(json.size(), 39);
+        QCOMPARE(json.value("hotKey"_L1).toObject(),
+                 (QJsonObject{{u"keyCode"_s, 35}, {u"modifiers"_s, 2304}}));
+        QCOMPARE(json.value("watchedPorts"_L1).toArray(), (QJsonArray{3000, 5173, 8000, 8080}));
+        const QJsonArray markers = json.value("markers"_L1).toArray();
+        QCOMPARE(markers.size(), TideWardenKit::ProjectResolver::defaultMarkers().size());
+        for (const QJsonValue marker : markers) {
+            const QString name = marker["name"_L1].toString();
+            QCOMPARE(marker["enabled"_L1].toBool(), name != u"deno.json"_s);
+        }
+        QCOMPARE(json.value("hidden"_L1).toArray().size(), HiddenRule::defaults().size());
+    }
+
+    void load_data()
+    {
+        QTest::addColumn<Stored>("stored");
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<QJsonObject>("loaded"); // the members that differ from the defaults
+
+        const QJsonObject defaults;
+        const QByteArray rule = R"({"id":"6F1C9A52-3B0D-4C8E-9F4A-2D7E5B1C0A93","lower":1,)"
+                                R"("upper":2,"process":"","reason":"")";
+        const auto row = [](const char *name, const QByteArray &text, const QJsonObject &loaded) {
+            QTest::newRow(name) << Stored::file << text << loaded;
+        };
+        QTest::newRow("no file") << Stored::none << QByteArray() << defaults;
+        QTest::newRow("a folder in its place") << Stored::folder << QByteArray() << defaults;
+        row("empty file", "", defaults);
+        row("not JSON", "{\"refresh\": \"onOpen\"", defaults);
+        row("an array", "[{\"refresh\":\"onOpen\"}]", defaults);
+        row("a string", "\"onOpen\"", defaults);
+        row("unknown case name", R"({"signal":"hup"})", defaults);
+        row("case names are case-sensitive", R"({"refresh":"Live","signal":"TERM"})", defaults);
+        row("one member", R"({"refresh":"onOpen"})", {{u"refresh"_s, u"onOpen"_s}});
+        row("empty list kept", R"({"watchedPorts":[]})", {{u"watchedPorts"_s, QJsonArray()}});
+        row("port out of range", R"({"watchedPorts":[3000,70000]})", defaults);
+        row("fraction", R"({"portMin":1.5})", defaults);
+        row("range loads as stored", R"({"portMin":-5,"portMax":99999})",
+            {{u"portMin"_s, -5}, {u"portMax"_s, 99999}});
+        row("beyond 64 bits", R"({"forceKillAfter":1e19})", defaults);
+        row("wrong type", R"({"forceKillAfter":"5"})", defaults);
+        row("null where not optional", R"({"playSound":null})", defaults);
+        row("name without id", R"({"customNames":[{"port":3000,"name":"web"}]})", defaults);
+        row("name with a braced id",
+            R"({"customNames":[{"id":"{6F1C9A52-3B0D-4C8E-9F4A-2D7E5B1C0A93}","port":1,"name":""}]})",
+            defaults);
+        row("name with a lower-case id",
+            R"({"customNames":[{"id":"6f1c9a52-3b0d-4c8e-9f4a-2d7e5b1c0a93","port":3000,"name":"web"}]})",
+            {{u"customNames"_s,
+              QJsonArray{QJsonObject{{u"id"_s, u"6F1C9A52-3B0D-4C8E-9F4A-2D7E5B1C0A93"_s},
+                                     {u"port"_s, 3000},
+                                     {u"name"_s, u"web"_s}}}}});
+        row("rule without isSystem", "{\"hidden\":[" + rule + "}]}", defaults);
+        row("marker without switch", R"({"markers":[{"name":"deno.json"}]})", defaults);
+        row("markers replace the defaults whole",
+            R"({"markers":[{"name":"a","enabled":true},{"name":"deno.json","enabled":false}]})",
+            {{u"markers"_s,
+              QJsonArray{QJsonObject{{u"name"_s, u"a"_s}, {u"enabled"_s, true}},
+                         QJsonObject{{u"name"_s, u"deno.json"_s}, {u"enabled"_s, false}}}}});
+        row("no shortcut", R"({"hotKey":null})", {{u"hotKey"_s, QJsonValue::Null}});
+        row("another shortcut", R"({"hotKey":{"keyCode":49,"modifiers":4096}})",
+            {{u"hotKey"_s, QJsonObject{{u"keyCode"_s, 49}, {u"modifiers"_s, 4096}}}});
+        row("shortcut missing a number", R"({"hotKey":{"keyCode":49}})", defaults);
+        row("negative key code", R"({"hotKey":{"keyCode":-1,"modifiers":0}})", defaults);
+        row("null optional text", R"({"browserBundleID":null})", defaults);
+        row("empty optional text", R"({"browserBundleID":""})", {{u"browserBundleID"_s, u""_s}});
+        row("date", R"({"lastUpdateCheck":788918400.25})", {{u"lastUpdateCheck"_s, 788918400.25}});
+        row("date as text", R"({"lastUpdateCheck":"2026-01-01"})", defaults);
+        row("unknown members ignored", R"({"refresh":"every2","futureSwitch":[1,2]})",
+            {{u"refresh"_s, u"every2"_s}});
+    }
+    void load()
+    {
+        QFETCH(Stored, stored);
+        QFETCH(QByteArray, text);
+        QFETCH(QJsonObject, loaded);
+        if (stored == Stored::file)
+            writeAll(m_path, text);
+        else if (stored == Stored::folder)
+            QVERIFY(QDir().mkpath(m_path));
+
+        QCOMPARE(*SettingsData::load().toJson(), defaultsWith(loaded));
+        // Loading writes nothing.
+        if (stored == Stored::file)
+            QCOMPARE(readAll(m_path), text);
+        QVERIFY(!QFileInfo::exists(m_path + u".bad"_s));
+    }
+
+    void saveWritesTheJsonForm()
+    {
+        SettingsData data;
+        data.hotKey.reset();
+        data.signal = KillSignal::int_;
+        data.editorBundleID = u"code.desktop"_s;
+        data.customNames = {
+            {QUuid::fromString(u"6f1c9a52-3b0d-4c8e-9f4a-2d7e5b1c0a93"_s), 8080, u"api"_s}};
+        data.lastUpdateCheck = QDateTime(QDate(2001, 1, 1), QTime(0, 1, 40, 250), Qt::UTC);
+        data.save();
+
+        const QByteArray bytes = readAll(m_path);
+        QVERIFY2(!bytes.contains('\n') && !bytes.contains(": "), bytes.constData());
+        const QJsonObject json = parse(bytes);
+        QVERIFY(json.contains("hotKey"_L1));
+        QVERIFY(json.value("hotKey"_L1).isNull());
+        for (const char *absent : {"browserBundleID", "terminalBundleID"})
+            QVERIFY2(!json.contains(QLatin1String(absent)), absent);
+        QCOMPARE(json.value("editorBundleID"_L1).toString(), u"code.desktop"_s);
+        QCOMPARE(json.value("signal"_L1).toString(), u"int"_s);
+        QCOMPARE(json.value("customNames"_L1)[0]["id"_L1].toString(),
+                 u"6F1C9A52-3B0D-4C8E-9F4A-2D7E5B1C0A93"_s);
+        QCOMPARE(json.value("hidden"_L1)[0]["id"_L1].toString(),
+                 TideWardenKit::JsonValues::uuidText(HiddenRule::defaults()[0].id));
+        QCOMPARE(json.value("lastUpdateCheck"_L1).toDouble(), 100.25);
+        // Integers carry no fraction.
+        QVERIFY(bytes.contains("\"portMin\":1024,") || bytes.endsWith("\"portMin\":1024}"));
+        QVERIFY(bytes.contains("\"watchedPorts\":[3000,5173,8000,8080]"));
+        QCOMPARE(json.size(), 41);
+
+        // And it loads back unchanged.
+        QCOMPARE(*SettingsData::load().toJson(), json);
+        QCOMPARE(SettingsData::load().hotKey, std::nullopt);
+    }
+
+    void saveKeepsStoredOnlyFieldsAndDropsUnknownMembers()
+    {
+        writeAll(m_path,
+                 R"({"futureSwitch":true,"checkUpdates":false,"betaUpdates":true,)"
+                 R"("lastUpdateCheck":788918400.5,"markers":[{"name":"mix.exs","enabled":true}]})");
+        SettingsData::load().save();
+        const QJsonObject json = parse(readAll(m_path));
+        QVERIFY(!json.contains("futureSwitch"_L1));
+        QCOMPARE(json.value("checkUpdates"_L1), QJsonValue(false));
+        QCOMPARE(json.value("betaUpdates"_L1), QJsonValue(true));
+        QCOMPARE(json.value("lastUpdateCheck"_L1), QJsonValue(788918400.5));
+        QCOMPARE(json.value("markers"_L1).toArray(),
+                 (QJsonArray{QJsonObject{{u"name"_s, u"mix.exs"_s}, {u"enabled"_s, true}}}));
+    }
+
+    void unloadableDocumentIsKeptBesideTheFirstSave_data()
+    {
+        QTest::addColumn<QByteArray>("stored");
+        QTest::addColumn<bool>("kept");
+        QTest::newRow("not JSON") << QByteArray("{\"pinned\":[\"3000\"") << true;
+        QTest::newRow("does not decode") << QByteArray(R"({"pinned":[3000]})") << true;
+        QTest::newRow("loads") << QByteArray(R"({"pinned":["3000"]})") << false;
+    }
+    void unloadableDocumentIsKeptBesideTheFirstSave()
+    {
+        QFETCH(QByteArray, stored);
+        QFETCH(bool, kept);
+        const QString copy = m_path + u".bad"_s;
+        writeAll(m_path, stored);
+
+        AppSettings holder(SettingsData::load(), true);
+        holder.update([](SettingsData &d) { d.playSound = true; });
+        QCOMPARE(QFileInfo::exists(copy), kept);
+        if (kept)
+            QCOMPARE(readAll(copy), stored);
+        QCOMPARE(SettingsData::load().playSound, true);
+
+        // Later saves replace a readable document and leave the copy alone.
+        writeAll(copy, "earlier");
+        holder.update([](SettingsData &d) { d.playSound = false; });
+        QCOMPARE(readAll(copy), QByteArray("earlier"));
+        QCOMPARE(SettingsData::load().playSound, false);
+    }
+
+    void saveIntoReadOnlyFolderKeepsPreviousDocument()
+    {
+        SettingsData previous;
+        previous.refresh = RefreshMode::every10;
+        previous.save();
+        const QByteArray before = readAll(m_path);
+        QVERIFY(!before.isEmpty());
+
+        const QString folder = QFileInfo(m_path).path();
+        QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner));
+        {
+            WithoutDacOverride unprivileged;
+            QFile probe(folder + u"/probe"_s);
+            if (probe.open(QIODevice::WriteOnly)) {
+                probe.remove();
+                QFile::setPermissions(folder,
+                                      QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+                QSKIP("this process may write into a read-only folder (CAP_DAC_OVERRIDE cannot be "
+                      "dropped)");
+            }
+            AppSettings holder(previous, true);
+            QSignalSpy changed(&holder, &AppSettings::dataChanged);
+            holder.update([](SettingsData &d) { d.refresh = RefreshMode::onOpen; });
+            QCOMPARE(changed.count(), 1);
+            QCOMPARE(holder.data().refresh, RefreshMode::onOpen);
+        }
+        QVERIFY(
+            QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        QCOMPARE(readAll(m_path), before);
+        QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden),
+                 QStringList{u"settings.v1.json"_s});
+    }
+
+    void derivedRecords_data()
+    {
+        QTest::addColumn<Change>("change");
+        QTest::addColumn<Derived>("expected");
+
+        Derived base;
+        base.scan = {true, {},  TideWardenKit::ProjectResolver::enabledDefaultMarkers(), true, true,
+                     true, true};
+        base.kill = {15, 5.0, true};
+        base.filter.hidden = HiddenRule::defaults();
+        const auto expect = [&](const std::function<void(Derived &)> &edit) {
+            Derived d = base;
+            edit(d);
+            return d;
+        };
+        const HiddenRule userRule = HiddenRule::create(3000, 3005, u"node"_s, u"mine"_s);
+
+        QTest::newRow("defaults") << Change([](SettingsData &) {}) << base;
+        QTest::newRow("ports clamped") << Change([](SettingsData &d) {
+            d.portMin = -5;
+            d.portMax = 99999;
+        }) << expect([](Derived &d) {
+            d.filter.portMin = 0;
+            d.filter.portMax = 65535;
+        });
+        QTest::newRow("ports clamped the other way") << Change([](SettingsData &d) {
+            d.portMin = 70000;
+            d.portMax = -1;
+        }) << expect([](Derived &d) {
+            d.filter.portMin = 65535;
+            d.filter.portMax = 0;
+        });
+        QTest::newRow("range not put in order") << Change([](SettingsData &d) {
+            d.portMin = 9000;
+            d.portMax = 3000;
+        }) << expect([](Derived &d) {
+            d.filter.portMin = 9000;
+            d.filter.portMax = 3000;
+        });
+        QTest::newRow("interrupt without escalation") << Change([](SettingsData &d) {
+            d.signal = KillSignal::int_;
+            d.forceKillAfter = 0;
+        }) << expect([](Derived &d) {
+            d.kill.signal = 2;
+            d.kill.forceAfter.reset();
+        });
+        QTest::newRow("kill, negative delay passed on") << Change([](SettingsData &d) {
+            d.signal = KillSignal::kill;
+            d.forceKillAfter = -2;
+        }) << expect([](Derived &d) {
+            d.kill.signal = 9;
+            d.kill.forceAfter = -2.0;
+        });
+        QTest::newRow("escalation after 10 s, without children") << Change([](SettingsData &d) {
+            d.forceKillAfter = 10;
+            d.killChildren = false;
+        }) << expect([](Derived &d) {
+            d.kill.forceAfter = 10.0;
+            d.kill.includeChildren = false;
+        });
+        QTest::newRow("every marker off") << Change([](SettingsData &d) {
+            for (MarkerFile &marker : d.markers)
+                marker.enabled = false;
+        }) << expect([](Derived &d) { d.scan.markers.clear(); });
+        QTest::newRow("scan switches") << Change([](SettingsData &d) {
+            d.onlyMine = false;
+            d.projectFolders = {u"/srv/b"_s, u"/srv/a"_s};
+            d.markers = {{u"c"_s, true}, {u"b"_s, false}, {u"a"_s, true}};
+            d.detectFromWorkingDirectory = false;
+            d.mergeSockets = false;
+            d.showGitBranch = false;
+            d.dockerCompose = false;
+        }) << expect([](Derived &d) {
+            d.scan = {false, {u"/srv/b"_s, u"/srv/a"_s}, {u"c"_s, u"a"_s}, false, false, false,
+                      false};
+        });
+        QTest::newRow("filter switches and the user's rules") << Change([=](SettingsData &d) {
+            d.showServices = false;
+            d.showSystem = true;
+            d.hidden = {userRule};
+        }) << expect([=](Derived &d) {
+            d.filter.showServices = false;
+            d.filter.showSystem = true;
+            d.filter.hidden = {userRule};
+        });
+    }
+    void derivedRecords()
+    {
+        QFETCH(Change, change);
+        QFETCH(Derived, expected);
+        AppSettings holder(SettingsData(), false);
+        holder.update(change);
+        compareDerived(holder, expected);
+    }
+
+    void everyWriteSavesAndNotifies()
+    {
+        AppSettings holder(SettingsData::load(), true);
+        QVERIFY2(!QFileInfo::exists(m_path), "construction saves nothing");
+        QSignalSpy changed(&holder, &AppSettings::dataChanged);
+        // The document is saved before anyone hears of the change.
+        QList<QList<quint16>> savedWhenNotified;
+        connect(&holder, &AppSettings::dataChanged,
+                [&] { savedWhenNotified.append(SettingsData::load().watchedPorts); });
+
+        holder.setData(holder.data());
+        QVERIFY(QFileInfo::exists(m_path));
+        holder.update([](SettingsData &d) { d.playSound = d.playSound; });
+        holder.update([](SettingsData &d) { d.watchedPorts.append(1234); });
+        holder.update(
+            [](SettingsData &d) { std::sort(d.watchedPorts.begin(), d.watchedPorts.end()); });
+        const HiddenRule rule = HiddenRule::create(4000, std::nullopt, {}, u"test"_s);
+        holder.update([&](SettingsData &d) { d.hidden.append(rule); });
+
+        QCOMPARE(changed.count(), 5);
+        const QList<quint16> ports{3000, 5173, 8000, 8080};
+        const QList<quint16> appended{3000, 5173, 8000, 8080, 1234};
+        const QList<quint16> sorted{1234, 3000, 5173, 8000, 8080};
+        QCOMPARE(savedWhenNotified,
+                 (QList<QList<quint16>>{ports, ports, appended, sorted, sorted}));
+        QCOMPARE(SettingsData::load().hidden.last(), rule);
+    }
+
+    void holderWithoutPersistenceLeavesTheDocumentAlone()
+    {
+        writeAll(m_path, R"({"refresh":"every2"})");
+        AppSettings holder(SettingsData::load(), false);
+        QSignalSpy changed(&holder, &AppSettings::dataChanged);
+        holder.update([](SettingsData &d) { d.refresh = RefreshMode::onOpen; });
+        holder.setData(SettingsData());
+        QCOMPARE(changed.count(), 2);
+        QCOMPARE(holder.data().refresh, RefreshMode::live);
+        QCOMPARE(readAll(m_path), QByteArray(R"({"refresh":"every2"})"));
+    }
+};
+
+QTEST_GUILESS_MAIN(SettingsTest)
+#include "tst_settings.moc"
