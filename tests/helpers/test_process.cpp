@@ -15,6 +15,7 @@
 //   busy                  a thread that keeps one core busy
 //   hold                  after READY, waits for a signal rather than for stdin to close
 //                         (for a stdin that is /dev/null)
+//   ready-file PATH       also creates the file PATH at READY (for a stdout nobody reads)
 //   --                    ends the steps; the remaining arguments are only there to be read
 #include <arpa/inet.h>
 #include <atomic>
@@ -22,6 +23,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <functional>
 #include <netinet/in.h>
 #include <string>
@@ -125,6 +127,7 @@ int main(int argc, char **argv)
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     unsigned lastPort = 0;
     bool hold = false;
+    const char *readyFile = nullptr;
     for (int i = 1; i < argc; ++i) {
         const std::string step = argv[i];
         const auto next = [&]() -> const char * {
@@ -194,6 +197,8 @@ int main(int argc, char **argv)
                 for (;;)
                     spins.fetch_add(1, std::memory_order_relaxed);
             }).detach();
+        } else if (step == "ready-file") {
+            readyFile = next();
         } else if (step == "hold") {
             hold = true;
         } else if (step == "--") {
@@ -204,6 +209,12 @@ int main(int argc, char **argv)
         }
     }
     std::printf("READY\n");
+    if (readyFile) {
+        const int fd = creat(readyFile, 0600);
+        if (fd < 0)
+            fail("creat");
+        close(fd);
+    }
     if (hold) {
         for (;;)
             pause();
