@@ -279,6 +279,28 @@ private slots:
               "facts");
     }
 
+    // Enough descriptors that the fd folders are read by several threads: every listener
+    // is still found once, with its own process's facts.
+    void longWalkFindsEveryListener()
+    {
+        std::vector<std::unique_ptr<TestProcess>> children;
+        for (int i = 0; i < 6; ++i) {
+            children.push_back(std::make_unique<TestProcess>(
+                QStringList{u"descriptors"_s, u"400"_s, u"listen"_s, u"127.0.0.1"_s, u"0"_s}));
+            QVERIFY2(children.back()->error().isEmpty(), qPrintable(children.back()->error()));
+        }
+        const QList<ListeningPort> first = PortScanner::scan(ScanOptions());
+        const QList<ListeningPort> second = PortScanner::scan(ScanOptions());
+        for (const auto &child : children) {
+            const QList<ListeningPort> mine = listenersOfPid(first, child->pid());
+            QCOMPARE(mine.size(), 1);
+            QCOMPARE(mine[0].port, child->ports().value(0));
+            QCOMPARE(mine[0].arguments,
+                     QStringList{QStringLiteral(TEST_PROCESS_PATH)} + child->arguments());
+            QCOMPARE(listenersOfPid(second, child->pid()), mine);
+        }
+    }
+
     void unchangedMachineGivesEqualScans()
     {
         TestProcess child(QStringList{u"listen"_s, u"127.0.0.1"_s, u"0"_s});

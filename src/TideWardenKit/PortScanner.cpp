@@ -8,12 +8,17 @@
 #include <QDir>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <charconv>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <limits>
+#include <system_error>
+#include <thread>
 #include <unistd.h>
+#include <vector>
 
 using namespace Qt::StringLiterals;
 
@@ -24,10 +29,12 @@ namespace {
 using ProcFs::ProcessDir;
 using SocketDiag::ListeningSockets;
 
-// A process that holds at least one listening socket.
+// A process that holds at least one listening socket, with its /proc folder kept open for
+// the facts that are read afterwards.
 struct Holder
 {
     Pid pid = 0;
+    ProcessDir dir;
     BsdInfo info;
     QList<SocketInfo> sockets;
 };
@@ -48,8 +55,9 @@ std::optional<quint64> socketInode(const char *link, ssize_t length)
 
 // Walks the fd links of one process and keeps the listening sockets among them. An fd
 // folder that refuses one link (another user's process) refuses them all, so the walk
-// stops at the first EACCES.
-QList<SocketInfo> heldListeningSockets(const ProcessDir &dir, const ListeningSockets &listening)
+// stops at the first EACCES. `linksRead` grows by the number of links read.
+QList<SocketInfo> heldListeningSockets(const ProcessDir &dir, const ListeningSockets &listening,
+                                       qsizetype &linksRead)
 {
     QList<SocketInfo> held;
     const ProcFs::UniqueFd fdDir(::openat(dir.fd(), "fd", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
@@ -68,6 +76,7 @@ QList<SocketInfo> heldListeningSockets(const ProcessDir &dir, const ListeningSoc
             // Socket links are short; longer targets are cut, which is harmless here.
             char link[32];
             const ssize_t linkLength = ::readlinkat(fdDir.get(), entry->d_name, link, sizeof link);
+            ++linksRead;
             if (linkLength < 0) {
                 if (errno == EACCES)
                     return held;
@@ -92,16 +101,74 @@ struct UserFilter
     bool admits(Uid uid) const { return !currentUserOnly || uid == currentUser; }
 };
 
-std::optional<Holder> holderOf(const ProcessDir &dir, Pid pid, const ListeningSockets &listening,
-                               UserFilter users)
+// The user filter needs status alone; stat, for the rest of the BSD information, is read
+// only for a process that holds a listening socket. `linksRead` grows by the number of fd
+// links read.
+std::optional<Holder> holderOf(Pid pid, const ListeningSockets &listening, UserFilter users,
+                               qsizetype &linksRead)
 {
-    auto info = dir.bsdInfo();
-    if (!info || !users.admits(info->uid))
+    ProcessDir dir(pid);
+    const auto uid = dir.effectiveUid();
+    if (!uid || !users.admits(*uid))
         return std::nullopt;
-    QList<SocketInfo> sockets = heldListeningSockets(dir, listening);
+    QList<SocketInfo> sockets = heldListeningSockets(dir, listening, linksRead);
     if (sockets.isEmpty())
         return std::nullopt;
-    return Holder{pid, *info, std::move(sockets)};
+    const auto fields = dir.stat();
+    if (!fields)
+        return std::nullopt; // gone meanwhile
+    return Holder{pid, std::move(dir), ProcFs::bsdInfo(*fields, *uid), std::move(sockets)};
+}
+
+// Reading every process's fd links, one readlink per descriptor, is most of a scan's work,
+// and the processes are independent of each other, so a few threads can share the pid list
+// out in small batches. Helpers pay off only on a long walk, though: their start-up and
+// the contention on this process's own descriptor table (every open and close locks it)
+// cost more CPU than they save on a machine with few descriptors. So the calling thread
+// starts alone and calls in the helpers once it has read `parallelAfterLinks` links.
+constexpr unsigned finderThreads = 4; // the calling thread included
+constexpr qsizetype finderBatch = 8;  // processes taken from the list at a time
+constexpr qsizetype parallelAfterLinks = 1024;
+
+// The holders among `pids`, in pid-list order.
+std::vector<Holder> findHolders(const QList<Pid> &pids, const ListeningSockets &listening,
+                                UserFilter users)
+{
+    std::vector<std::optional<Holder>> found(size_t(pids.size()));
+    std::atomic<qsizetype> next{0};
+    // Takes batches until the list is done (false) or `linkBudget` links were read (true).
+    const auto work = [&](qsizetype linkBudget) {
+        qsizetype links = 0;
+        while (links < linkBudget) {
+            const qsizetype start = next.fetch_add(finderBatch, std::memory_order_relaxed);
+            if (start >= pids.size())
+                return false;
+            const qsizetype end = std::min(start + finderBatch, pids.size());
+            for (qsizetype i = start; i < end; ++i)
+                found[size_t(i)] = holderOf(pids[i], listening, users, links);
+        }
+        return true;
+    };
+    constexpr qsizetype unlimited = std::numeric_limits<qsizetype>::max();
+    if (work(parallelAfterLinks)) {
+        const unsigned threads =
+            std::min(finderThreads, std::max(1u, std::thread::hardware_concurrency()));
+        std::vector<std::jthread> helpers;
+        for (unsigned i = 1; i < threads; ++i) {
+            try {
+                helpers.emplace_back(work, unlimited);
+            } catch (const std::system_error &) {
+                break; // the threads already running finish the list
+            }
+        }
+        work(unlimited);
+    } // the helpers are joined here
+    std::vector<Holder> holders;
+    for (std::optional<Holder> &holder : found) {
+        if (holder)
+            holders.push_back(std::move(*holder));
+    }
+    return holders;
 }
 
 // The project behind the process and what it is built with.
@@ -137,8 +204,8 @@ ListeningPort describe(const ProcessDir &dir, const Holder &holder, const ScanOp
     if (holder.info.parentPID != 0)
         prototype.parentName = ProcessInspector::name(holder.info.parentPID);
     prototype.userName = ProcessInspector::userName(holder.info.uid);
-    prototype.protection = ProjectResolver::protection(prototype.processName,
-                                                       prototype.executablePath, 0);
+    prototype.protection =
+        ProjectResolver::protection(prototype.processName, prototype.executablePath, 0);
     return prototype;
 }
 
@@ -173,9 +240,8 @@ SocketInfo representative(const QList<SocketInfo> &group)
     const auto key = [](const SocketInfo &socket) {
         return std::make_tuple(exposureRank(socket.exposure), socket.isIPv6, socket.address);
     };
-    return *std::min_element(group.begin(), group.end(), [&](const auto &a, const auto &b) {
-        return key(a) < key(b);
-    });
+    return *std::min_element(group.begin(), group.end(),
+                             [&](const auto &a, const auto &b) { return key(a) < key(b); });
 }
 
 QList<ListeningPort> listenersOf(const ListeningPort &prototype, QList<SocketInfo> sockets,
@@ -228,11 +294,10 @@ void attachContainers(QList<ListeningPort> &listeners, const ContainerMap &conta
 
 void sortListeners(QList<ListeningPort> &listeners)
 {
-    std::stable_sort(listeners.begin(), listeners.end(),
-                     [](const ListeningPort &a, const ListeningPort &b) {
-                         return std::tie(a.port, a.pid, a.address) <
-                                std::tie(b.port, b.pid, b.address);
-                     });
+    std::stable_sort(
+        listeners.begin(), listeners.end(), [](const ListeningPort &a, const ListeningPort &b) {
+            return std::tie(a.port, a.pid, a.address) < std::tie(b.port, b.pid, b.address);
+        });
 }
 
 QList<ListeningPort> scan(const ScanOptions &options)
@@ -243,14 +308,9 @@ QList<ListeningPort> scan(const ScanOptions &options)
         return listeners;
     const UserFilter users{options.currentUserOnly, ::getuid()};
     const QString home = QDir::homePath();
-    for (const Pid pid : ProcessInspector::allPIDs()) {
-        const ProcessDir dir(pid);
-        const auto holder = holderOf(dir, pid, listening, users);
-        if (!holder)
-            continue;
-        listeners.append(listenersOf(describe(dir, *holder, options, home), holder->sockets,
+    for (const Holder &holder : findHolders(ProcessInspector::allPIDs(), listening, users))
+        listeners.append(listenersOf(describe(holder.dir, holder, options, home), holder.sockets,
                                      options.mergeSockets));
-    }
     if (options.dockerCompose)
         attachDockerContainers(listeners);
     sortListeners(listeners);

@@ -106,19 +106,13 @@ qsizetype readInto(int dirFd, const char *name, char *buffer, size_t capacity)
     UniqueFd fd(::openat(dirFd, name, O_RDONLY | O_CLOEXEC | O_NOCTTY));
     if (!fd.isValid())
         return -1;
-    // /proc files are produced whole on the first read; loop only for larger files.
-    size_t total = 0;
-    while (total < capacity) {
-        const ssize_t got = ::read(fd.get(), buffer + total, capacity - total);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0)
-            return -1;
-        if (got == 0)
-            break;
-        total += size_t(got);
+    // These files are produced whole on the first read: a second one would only report
+    // the end.
+    for (;;) {
+        const ssize_t got = ::read(fd.get(), buffer, capacity);
+        if (got >= 0 || errno != EINTR)
+            return got;
     }
-    return qsizetype(total);
 }
 
 std::optional<QByteArray> readAll(int dirFd, const char *name, qsizetype limit)
@@ -267,6 +261,18 @@ QString stripDeleted(QString path)
     return path;
 }
 
+BsdInfo bsdInfo(const StatFields &fields, Uid uid)
+{
+    BsdInfo info;
+    info.isZombie = fields.state == 'Z' || fields.state == 'X';
+    info.parentPID = fields.parentPID;
+    info.uid = uid;
+    info.startTicks = fields.startTicks;
+    info.startSeconds =
+        bootTimeSeconds() + qint64(fields.startTicks / quint64(clockTicksPerSecond()));
+    return info;
+}
+
 ProcessDir::ProcessDir(Pid pid)
 {
     if (pid <= 0)
@@ -286,27 +292,25 @@ std::optional<StatFields> ProcessDir::stat() const
     return parseStat(std::string_view(buffer, size_t(length)));
 }
 
-std::optional<BsdInfo> ProcessDir::bsdInfo() const
+std::optional<Uid> ProcessDir::effectiveUid() const
 {
-    const auto fields = stat();
-    if (!fields)
-        return std::nullopt;
     // The Uid line comes early in status; the rest may be cut.
     char buffer[4096];
     const qsizetype length = readInto(fd(), "status", buffer, sizeof buffer);
     if (length <= 0)
         return std::nullopt;
-    const auto uid = parseEffectiveUid(std::string_view(buffer, size_t(length)));
+    return parseEffectiveUid(std::string_view(buffer, size_t(length)));
+}
+
+std::optional<BsdInfo> ProcessDir::bsdInfo() const
+{
+    const auto fields = stat();
+    if (!fields)
+        return std::nullopt;
+    const auto uid = effectiveUid();
     if (!uid)
         return std::nullopt;
-    BsdInfo info;
-    info.isZombie = fields->state == 'Z' || fields->state == 'X';
-    info.parentPID = fields->parentPID;
-    info.uid = *uid;
-    info.startTicks = fields->startTicks;
-    info.startSeconds =
-        bootTimeSeconds() + qint64(fields->startTicks / quint64(clockTicksPerSecond()));
-    return info;
+    return ProcFs::bsdInfo(*fields, *uid);
 }
 
 QString ProcessDir::comm() const

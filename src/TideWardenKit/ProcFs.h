@@ -47,7 +47,8 @@ long pageSize();
 // lower on every usual configuration).
 inline constexpr qsizetype argumentAreaLimit = 8 * 1024 * 1024;
 
-// Reads at most `capacity` bytes of a file below `dirFd`; the byte count, or -1.
+// Reads at most `capacity` bytes of a /proc file below `dirFd` that the kernel produces
+// whole on the first read (stat, status, comm); the byte count, or -1.
 qsizetype readInto(int dirFd, const char *name, char *buffer, size_t capacity);
 // Reads a whole file below `dirFd`, at most `limit` bytes.
 std::optional<QByteArray> readAll(int dirFd, const char *name, qsizetype limit);
@@ -65,6 +66,8 @@ struct StatFields
 // Parses /proc/PID/stat. The name may hold spaces and ")", so fields are read after the
 // last ")".
 std::optional<StatFields> parseStat(std::string_view line);
+// The BSD information of a process from its stat fields and effective user id.
+BsdInfo bsdInfo(const StatFields &fields, Uid uid);
 // The effective user id: the second value of the "Uid:" line of /proc/PID/status.
 std::optional<Uid> parseEffectiveUid(std::string_view status);
 // NUL-separated argv: argv[0] and empty arguments after it are kept.
@@ -87,6 +90,8 @@ public:
     int fd() const { return m_fd.get(); }
 
     std::optional<StatFields> stat() const;
+    // From status alone, for the user filter that comes before everything else.
+    std::optional<Uid> effectiveUid() const;
     std::optional<BsdInfo> bsdInfo() const;
     QString comm() const;
     QString executablePath() const;

@@ -5,6 +5,7 @@
 //                         previous listen); prints "PORT n"
 //   udp ADDRESS           a bound UDP socket; prints "UDP n"
 //   connect ADDRESS PORT  a TCP connection to a listener; prints "CONNECTED"
+//   descriptors N         opens N more descriptors (of /dev/null)
 //   zombie                a child that exits at once and is never reaped; prints "ZOMBIE pid"
 //   name NAME             sets the process name (comm)
 //   ignore-term           ignores SIGTERM
@@ -158,6 +159,11 @@ int main(int argc, char **argv)
             if (fd < 0 || connect(fd, reinterpret_cast<sockaddr *>(&storage), length) != 0)
                 fail("connect");
             std::printf("CONNECTED\n");
+        } else if (step == "descriptors") {
+            for (long count = std::strtol(next(), nullptr, 10); count > 0; --count) {
+                if (open("/dev/null", O_RDONLY) < 0)
+                    fail("open");
+            }
         } else if (step == "zombie") {
             const pid_t child = fork();
             if (child < 0)
