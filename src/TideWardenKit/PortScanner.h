@@ -3,7 +3,9 @@
 // Turns the process table into the list of listening TCP endpoints that everything else
 // shows and acts on. A scan is one synchronous call without state: it asks the kernel
 // once for every listening socket, finds the processes that hold them through their fd
-// links, and reads the remaining facts only for those processes, once each.
+// links, and reads the remaining facts only for those processes, once each. On a machine
+// with many descriptors the fd links are read on a few helper threads, which are done
+// before the call returns.
 
 #include "DockerMap.h"
 #include "Models.h"
