@@ -182,8 +182,9 @@ void raiseDescriptorLimit(int descriptors)
 struct SyscallFigures
 {
     bool available = false;
-    SyscallCounts scan; // one scan, start-up excluded
-    SyscallCounts ss;   // one whole `ss -ltnp` run
+    SyscallCounts scan;    // one scan, start-up excluded
+    SyscallCounts ss;      // one whole `ss -ltnp` run
+    long scanChildRun = 0; // a whole child run that scans once, start-up included
 };
 
 std::optional<SyscallCounts> straceCounts(const std::string &strace, const std::string &folder,
@@ -224,6 +225,7 @@ SyscallFigures countSyscalls(const std::string &strace, const std::string &ss,
             figures.scan[name] = delta;
     }
     figures.ss = *tool;
+    figures.scanChildRun = total(*once);
     figures.available = true;
     return figures;
 }
@@ -489,7 +491,9 @@ int benchmark(const Settings &settings)
                   << ")\n"
                   << "              one ss -ltnp " << ssCalls << " (" << topCalls(syscalls.ss, 6)
                   << ")\n"
-                  << "              scan/ss " << format(callsVsSs) << "\n";
+                  << "              scan/ss " << format(callsVsSs)
+                  << " (a whole child run that starts up and scans once: " << syscalls.scanChildRun
+                  << ")\n";
     if (ss.available) {
         std::cout << "Check: the scan found all " << load.listeners().size()
                   << " load listeners in " << (scan.found.size() - check.roundsMissingLoad)
@@ -540,6 +544,7 @@ int benchmark(const Settings &settings)
          QJsonObject{{QStringLiteral("available"), syscalls.available},
                      {QStringLiteral("scan"), qint64(scanCalls)},
                      {QStringLiteral("ss"), qint64(ssCalls)},
+                     {QStringLiteral("scan_child_run"), qint64(syscalls.scanChildRun)},
                      {QStringLiteral("scan_by_call"), toJson(syscalls.scan)},
                      {QStringLiteral("ss_by_call"), toJson(syscalls.ss)}}},
         {QStringLiteral("check"),
