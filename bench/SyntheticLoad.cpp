@@ -252,8 +252,9 @@ void FixtureTree::startJanitor()
         ::prctl(PR_SET_NAME, "tw-bench-janitor");
         closeAllBut(std::span<const int>(&fds[0], 1));
         stdioToDevNull();
+        // Nobody writes: the read returns when the last write end closes.
         char byte;
-        while (::read(fds[0], &byte, 1) != 0 && errno == EINTR) {
+        while (::read(fds[0], &byte, 1) < 0 && errno == EINTR) {
         }
         removeTree(m_root);
         ::_exit(0);
