@@ -132,12 +132,10 @@ private slots:
         QVERIFY2(peer.error().isEmpty(), qPrintable(peer.error()));
         const QString peerPort = QString::number(peer.ports().value(0));
 
-        QStringList steps{u"listen"_s, u"0.0.0.0"_s, u"0"_s};
-        if (ipv6)
-            steps += {u"listen"_s, u"::"_s, u"-"_s};
-        steps += {u"listen"_s, u"127.0.0.1"_s, u"0"_s};
-        if (ipv6)
-            steps += {u"listen"_s, u"::1"_s, u"-"_s};
+        QStringList steps = ipv6 ? QStringList{u"listen-pair"_s, u"0.0.0.0"_s,   u"::"_s,
+                                               u"listen-pair"_s, u"127.0.0.1"_s, u"::1"_s}
+                                 : QStringList{u"listen"_s, u"0.0.0.0"_s,   u"0"_s,
+                                               u"listen"_s, u"127.0.0.1"_s, u"0"_s};
         steps += {u"udp"_s, u"127.0.0.1"_s, u"connect"_s, u"127.0.0.1"_s, peerPort, u"zombie"_s};
         QTemporaryDir folder;
         TestProcess child(steps, folder.path(), {{u"HOME"_s, folder.path()}});

@@ -1,8 +1,9 @@
 // A small process for the tests to start and inspect. It performs the steps given on
 // its command line in order, reports what it did on stdout, prints "READY" and then
 // waits until its stdin closes (or it is signalled). Steps:
-//   listen ADDRESS PORT   a listening TCP socket (PORT 0: ephemeral, "-": the port of the
-//                         previous listen); prints "PORT n"
+//   listen ADDRESS PORT   a listening TCP socket (PORT 0: ephemeral); prints "PORT n"
+//   listen-pair A1 A2     listening TCP sockets on A1 and A2 sharing one ephemeral port
+//                         (for example 0.0.0.0 and ::); prints "PORT n" for each
 //   udp ADDRESS           a bound UDP socket; prints "UDP n"
 //   connect ADDRESS PORT  a TCP connection to a listener; prints "CONNECTED"
 //   descriptors N         opens N more descriptors (of /dev/null)
@@ -20,6 +21,7 @@
 //   --                    ends the steps; the remaining arguments are only there to be read
 #include <arpa/inet.h>
 #include <atomic>
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -74,7 +76,8 @@ unsigned boundPort(int fd)
     return ntohs(reinterpret_cast<sockaddr_in6 *>(&storage)->sin6_port);
 }
 
-int boundSocket(const char *address, unsigned port, int type)
+// A socket bound to the address, or -1 when the port is taken there.
+int tryBoundSocket(const char *address, unsigned port, int type)
 {
     sockaddr_storage storage;
     const socklen_t length = makeAddress(address, port, storage);
@@ -85,9 +88,45 @@ int boundSocket(const char *address, unsigned port, int type)
     setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
     if (storage.ss_family == AF_INET6)
         setsockopt(fd, IPPROTO_IPV6, IPV6_V6ONLY, &on, sizeof on);
-    if (bind(fd, reinterpret_cast<sockaddr *>(&storage), length) != 0)
+    if (bind(fd, reinterpret_cast<sockaddr *>(&storage), length) == 0)
+        return fd;
+    if (errno != EADDRINUSE)
+        fail("bind");
+    close(fd);
+    return -1;
+}
+
+int boundSocket(const char *address, unsigned port, int type)
+{
+    const int fd = tryBoundSocket(address, port, type);
+    if (fd < 0)
         fail("bind");
     return fd;
+}
+
+void listenOn(int fd)
+{
+    if (listen(fd, 16) != 0)
+        fail("listen");
+    std::printf("PORT %u\n", boundPort(fd));
+}
+
+// The ephemeral port of the first address may be taken on the second by another
+// process, so a pair is retried with fresh ports.
+void listenPair(const char *first, const char *second)
+{
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const int a = boundSocket(first, 0, SOCK_STREAM);
+        const int b = tryBoundSocket(second, boundPort(a), SOCK_STREAM);
+        if (b >= 0) {
+            listenOn(a);
+            listenOn(b);
+            return;
+        }
+        close(a);
+    }
+    std::fprintf(stderr, "no port free on both %s and %s\n", first, second);
+    std::exit(2);
 }
 
 int termExitMilliseconds = 0;
@@ -126,7 +165,6 @@ pid_t forkWaiting(const std::function<void()> &before = {})
 int main(int argc, char **argv)
 {
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
-    unsigned lastPort = 0;
     bool hold = false;
     const char *readyFile = nullptr;
     for (int i = 1; i < argc; ++i) {
@@ -140,14 +178,10 @@ int main(int argc, char **argv)
         };
         if (step == "listen") {
             const char *address = next();
-            const std::string port = next();
-            const unsigned wanted =
-                port == "-" ? lastPort : std::strtoul(port.c_str(), nullptr, 10);
-            const int fd = boundSocket(address, wanted, SOCK_STREAM);
-            if (listen(fd, 16) != 0)
-                fail("listen");
-            lastPort = boundPort(fd);
-            std::printf("PORT %u\n", lastPort);
+            listenOn(boundSocket(address, std::strtoul(next(), nullptr, 10), SOCK_STREAM));
+        } else if (step == "listen-pair") {
+            const char *first = next();
+            listenPair(first, next());
         } else if (step == "udp") {
             std::printf("UDP %u\n", boundPort(boundSocket(next(), 0, SOCK_DGRAM)));
         } else if (step == "connect") {
