@@ -89,6 +89,31 @@ private slots:
         QCOMPARE(terminate(zombie, KillOptions::force), KillOutcome::terminated(0));
     }
 
+    // The start time a scan saw: a process that no longer has it is not the one meant.
+    void startTimeAsScanned_data()
+    {
+        QTest::addColumn<qint64>("offset");
+        QTest::addColumn<bool>("stillAlive");
+        QTest::newRow("same start") << 0LL << false;
+        QTest::newRow("pid taken over since") << -5LL << true;
+    }
+
+    void startTimeAsScanned()
+    {
+        QFETCH(qint64, offset);
+        TestProcess child(QStringList{});
+        QVERIFY2(child.error().isEmpty(), qPrintable(child.error()));
+        const auto info = ProcessInspector::bsdInfo(Pid(child.pid()));
+        QVERIFY(info && info->startSeconds > 0);
+        const auto scanned = QDateTime::fromSecsSinceEpoch(info->startSeconds + offset, Qt::UTC);
+        const KillOutcome outcome =
+            ProcessKiller::terminate(Pid(child.pid()), KillOptions::force, scanned).result();
+        QCOMPARE(outcome.kind, KillOutcome::Kind::terminated);
+        QTEST(ProcessInspector::isAlive(Pid(child.pid())), "stillAlive");
+        if (offset != 0)
+            QCOMPARE(outcome, KillOutcome::terminated(0));
+    }
+
     // Real children with real signals; `stillAlive` tells whether the process should
     // survive the termination (only SIGTERM, which it ignores, was sent).
     void stopping_data()
