@@ -167,8 +167,8 @@ private slots:
             << false;
         QTest::newRow("3: reversed rule hides nothing")
             << rules({HiddenRule::create(4000, 2000, {}, {})}) << listener(u"node"_s, 3000) << true;
-        QTest::newRow("3: rule before range") << rules({HiddenRule::create(80, {}, {}, {})})
-                                              << [] { return listener(u"nginx"_s, 80); }() << false;
+        QTest::newRow("3: rule before range")
+            << rules({HiddenRule::create(80, {}, {}, {})}) << listener(u"nginx"_s, 80) << false;
 
         QTest::newRow("4: below portMin") << rules() << listener(u"nginx"_s, 80) << false;
         QTest::newRow("4: portMin inclusive") << rules() << listener(u"node"_s, 1024) << true;

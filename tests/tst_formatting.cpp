@@ -144,7 +144,7 @@ private slots:
         const QString home = QDir::homePath();
         QTest::newRow("Homebrew") << u"/opt/homebrew/bin/redis-server"_s << u"brew"_s;
         QTest::newRow("Cellar") << u"/usr/local/Cellar/redis/bin/redis-server"_s << u"brew"_s;
-        QTest::newRow("opt") << u"/usr/local/opt/redis/bin/redis-server"_s << u"brew"_s;
+        QTest::newRow("Homebrew opt") << u"/usr/local/opt/redis/bin/redis-server"_s << u"brew"_s;
         QTest::newRow("linuxbrew") << u"/home/linuxbrew/.linuxbrew/bin/redis-server"_s << u"brew"_s;
         QTest::newRow("linuxbrew at home") << home + u"/.linuxbrew/bin/redis-server"_s << u"brew"_s;
         QTest::newRow("local build") << u"/usr/local/bin/redis-server"_s << u"daemon"_s;
@@ -155,7 +155,7 @@ private slots:
         QTest::newRow("flatpak user")
             << home + u"/.local/share/flatpak/app/org.x/bin/x"_s << u"App"_s;
         QTest::newRow("inside a flatpak") << u"/app/bin/x"_s << u"App"_s;
-        QTest::newRow("opt") << u"/opt/google/chrome/chrome"_s << u"App"_s;
+        QTest::newRow("/opt") << u"/opt/google/chrome/chrome"_s << u"App"_s;
         QTest::newRow("AppImage") << u"/tmp/.mount_Cursor1a2b/usr/bin/cursor"_s << u"App"_s;
         QTest::newRow("system daemon") << u"/usr/sbin/cupsd"_s << u"daemon"_s;
         QTest::newRow("snapd is no snap") << u"/usr/lib/snapd/snapd"_s << u"daemon"_s;
