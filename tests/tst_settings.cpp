@@ -305,6 +305,20 @@ private slots:
         QCOMPARE(SettingsData::load().playSound, false);
     }
 
+    void unloadableDocumentThatCannotBeKeptIsNotOverwritten()
+    {
+        const QByteArray stored = R"({"pinned":[3000]})";
+        writeAll(m_path, stored);
+        // A folder that is not empty cannot be replaced by the document.
+        writeAll(m_path + u".bad/earlier"_s, "earlier");
+
+        AppSettings holder(SettingsData::load(), true);
+        holder.update([](SettingsData &d) { d.playSound = true; });
+        QCOMPARE(holder.data().playSound, true);
+        QCOMPARE(readAll(m_path), stored);
+        QCOMPARE(readAll(m_path + u".bad/earlier"_s), QByteArray("earlier"));
+    }
+
     void saveIntoReadOnlyFolderKeepsPreviousDocument()
     {
         SettingsData previous;

@@ -12,6 +12,7 @@
 #include <QSaveFile>
 #include <QStandardPaths>
 
+#include <cstdio>
 #include <type_traits>
 
 using namespace Qt::StringLiterals;
@@ -271,19 +272,19 @@ bool writeAtomically(const QString &path, const QByteArray &bytes)
     return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit();
 }
 
-// A stored document that does not load would be lost to the next save: its bytes are
-// kept beside it first.
-void keepUnloadableDocument(const QString &path)
+// A stored document that does not load would be lost to the next save, so it is moved
+// aside first. A rename keeps every byte whatever the file holds and however large it is,
+// and replaces a copy kept at an earlier failure in one step. False when the document
+// could not be moved: the save must then leave it in place.
+bool keepUnloadableDocument(const QString &path)
 {
-    if (!QFileInfo::exists(path))
-        return;
+    if (!QFileInfo(path).isFile())
+        return true;
     const auto stored = readStored();
     if (stored && documentFrom(*stored))
-        return;
-    // A copy kept at an earlier failure gives way to the newer bytes.
+        return true;
     const QString copy = path + u".bad"_s;
-    QFile::remove(copy);
-    QFile::copy(path, copy);
+    return ::rename(QFile::encodeName(path).constData(), QFile::encodeName(copy).constData()) == 0;
 }
 
 } // namespace
@@ -317,8 +318,8 @@ void SettingsData::save() const
     const QString path = storagePath();
     if (!QDir().mkpath(QFileInfo(path).path()))
         return;
-    keepUnloadableDocument(path);
-    writeAtomically(path, QJsonDocument(*object).toJson(QJsonDocument::Compact));
+    if (keepUnloadableDocument(path))
+        writeAtomically(path, QJsonDocument(*object).toJson(QJsonDocument::Compact));
 }
 
 std::optional<QJsonObject> SettingsData::toJson() const

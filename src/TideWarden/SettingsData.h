@@ -70,9 +70,10 @@ struct SettingsData
     // The stored document merged over the defaults at the top level; the defaults alone
     // when there is none or it does not decode. Writes nothing.
     static SettingsData load();
-    // Writes the whole document atomically. An unreadable stored document is first kept
-    // beside it as settings.v1.json.bad. Fails silently: nothing is written when the
-    // document cannot be encoded or the folder cannot be written.
+    // Writes the whole document atomically. A stored document that does not load is first
+    // moved aside to settings.v1.json.bad. Fails silently: nothing is written when the
+    // document cannot be encoded, the folder cannot be written or the unloadable
+    // document cannot be moved aside.
     void save() const;
     static QString storagePath();
 
