@@ -259,6 +259,53 @@ private slots:
         QCOMPARE(ProjectResolver::project(web, markers, {}, home, false)->gitBranch, std::nullopt);
     }
 
+    // Tested in order, case-sensitively; the port never changes the result.
+    void protection_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("title"); // empty: none
+
+        const QString airPlay = u"AirPlay Receiver"_s;
+        const QString system = u"System process"_s;
+        QTest::newRow("ControlCenter by name, before the system path")
+            << u"ControlCenter"_s << u"/System/Library/CoreServices/ControlCenter.app/x"_s
+            << airPlay;
+        QTest::newRow("ControlCenter in the path")
+            << u"helper"_s << u"/opt/ControlCenter/helper"_s << airPlay;
+        QTest::newRow("/System/") << u"x"_s << u"/System/Library/x"_s << system;
+        QTest::newRow("/usr/libexec/") << u"x"_s << u"/usr/libexec/x"_s << system;
+        QTest::newRow("/usr/lib/systemd/")
+            << u"systemd-resolved"_s << u"/usr/lib/systemd/systemd-resolved"_s << system;
+        QTest::newRow("/lib/systemd/") << u"x"_s << u"/lib/systemd/x"_s << system;
+        for (const QString &name : {u"launchd"_s, u"rapportd"_s, u"systemd"_s, u"init"_s})
+            QTest::newRow(qPrintable(name)) << name << QString() << system;
+        QTest::newRow("letter case counts") << u"Systemd"_s << u"/usr/LIB/systemd/x"_s << QString();
+        QTest::newRow("name only contains a system name")
+            << u"systemd-user"_s << u"/usr/bin/systemd-user"_s << QString();
+        QTest::newRow("path only contains a system folder")
+            << u"x"_s << u"/home/me/System/x"_s << QString();
+        QTest::newRow("ordinary server") << u"node"_s << u"/usr/bin/node"_s << QString();
+    }
+
+    void protection()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, path);
+        QFETCH(QString, title);
+        const auto protection = ProjectResolver::protection(name, path, 3000);
+        QCOMPARE(ProjectResolver::protection(name, path, 0), protection);
+        QCOMPARE(protection.has_value(), !title.isEmpty());
+        if (!protection)
+            return;
+        QCOMPARE(protection->title(), title);
+        QCOMPARE(protection->advice(),
+                 title == u"AirPlay Receiver"_s
+                     ? u"The system uses this port. Turn off AirPlay Receiver in system settings "
+                       u"→ General → AirDrop & Handoff."_s
+                     : u"This belongs to the system and is restarted automatically."_s);
+    }
+
     void commandLine_data()
     {
         QTest::addColumn<QString>("name");
