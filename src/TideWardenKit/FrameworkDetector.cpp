@@ -190,21 +190,50 @@ constexpr PackageRule goModuleRules[] = {
 
 constexpr const char *jvmBuildFiles[] = {"pom.xml", "build.gradle", "build.gradle.kts"};
 
-struct JvmRule
+// A file's text names a framework when it contains one of the needles.
+struct MentionRule
 {
-    const char *needle;
+    const char *needles[2]; // an unused slot is null
     const char *label;
-    const char *package;
+    const char *package; // null when the rule names none
 };
 
-constexpr JvmRule jvmRules[] = {
-    {"spring-boot", "Spring Boot", "spring-boot"},
-    {"quarkus", "Quarkus", "quarkus"},
-    {"micronaut", "Micronaut", "micronaut"},
-    {"ktor", "Ktor", "ktor"},
-    {"io.javalin", "Javalin", "javalin"},
-    {"com.vaadin", "Vaadin", "vaadin"},
-    {"playframework", "Play", "play"},
+// Tested on the lower-cased text.
+constexpr MentionRule jvmRules[] = {
+    {{"spring-boot"}, "Spring Boot", "spring-boot"},
+    {{"quarkus"}, "Quarkus", "quarkus"},
+    {{"micronaut"}, "Micronaut", "micronaut"},
+    {{"ktor"}, "Ktor", "ktor"},
+    {{"io.javalin"}, "Javalin", "javalin"},
+    {{"com.vaadin"}, "Vaadin", "vaadin"},
+    {{"playframework"}, "Play", "play"},
+};
+
+constexpr MentionRule mixRules[] = {
+    {{":phoenix,", "{:phoenix"}, "Phoenix", "phoenix"},
+    {{":plug_cowboy", ":bandit"}, "Plug", nullptr},
+};
+
+constexpr MentionRule dotNetRules[] = {
+    {{"Microsoft.NET.Sdk.BlazorWebAssembly", "Blazor"}, "Blazor", nullptr},
+    {{"Microsoft.NET.Sdk.Web"}, "ASP.NET", nullptr},
+};
+
+constexpr MentionRule pubspecRules[] = {
+    {{"flutter:", "sdk: flutter"}, "Flutter", "flutter"},
+    {{"shelf"}, "Shelf", "shelf"},
+    {{"dart_frog"}, "Dart Frog", "dart_frog"},
+};
+
+constexpr MentionRule swiftPackageRules[] = {
+    {{"vapor/vapor"}, "Vapor", "vapor"},
+    {{"hummingbird-project/hummingbird"}, "Hummingbird", "hummingbird"},
+};
+
+// A Deno file that matches none of these still gives "Deno".
+constexpr MentionRule denoRules[] = {
+    {{"fresh"}, "Fresh", "fresh"},
+    {{"lume"}, "Lume", "lume"},
 };
 
 QString text(const char *latin1)
@@ -231,6 +260,28 @@ std::optional<Detection> detectManifest(const QString &manifest, const QStringLi
                              majorVersion(*requirement)};
     }
     return std::nullopt;
+}
+
+template <size_t N>
+std::optional<Detection> firstMention(const QString &content, const QString &file,
+                                      const MentionRule (&rules)[N])
+{
+    for (const MentionRule &rule : rules) {
+        const auto contained = [&](const char *needle) {
+            return needle && content.contains(QLatin1String(needle));
+        };
+        if (std::any_of(std::begin(rule.needles), std::end(rule.needles), contained))
+            return found(rule.label, file, rule.package);
+    }
+    return std::nullopt;
+}
+
+template <size_t N>
+std::optional<Detection> detectMention(const Read &read, const QString &file,
+                                       const MentionRule (&rules)[N])
+{
+    const auto content = read(file);
+    return content ? firstMention(*content, file, rules) : std::nullopt;
 }
 
 // The folder's entry names in the order the file system gives them, hidden ones included.
@@ -398,24 +449,9 @@ std::optional<Detection> detectJvm(const Read &read)
         const auto content = read(text(buildFile));
         if (!content)
             continue;
-        const QString lower = content->toLower();
-        for (const JvmRule &rule : jvmRules) {
-            if (lower.contains(QLatin1String(rule.needle)))
-                return found(rule.label, text(buildFile), rule.package);
-        }
+        if (auto detection = firstMention(content->toLower(), text(buildFile), jvmRules))
+            return detection;
     }
-    return std::nullopt;
-}
-
-std::optional<Detection> detectElixir(const Read &read)
-{
-    const auto mix = read(u"mix.exs"_s);
-    if (!mix)
-        return std::nullopt;
-    if (mix->contains(QLatin1String(":phoenix,")) || mix->contains(QLatin1String("{:phoenix")))
-        return found("Phoenix", u"mix.exs"_s, "phoenix");
-    if (mix->contains(QLatin1String(":plug_cowboy")) || mix->contains(QLatin1String(":bandit")))
-        return found("Plug", u"mix.exs"_s);
     return std::nullopt;
 }
 
@@ -427,58 +463,15 @@ std::optional<Detection> detectDotNet(const Read &read, const QStringList &entri
     });
     if (project == entries.end())
         return std::nullopt;
-    const auto content = read(*project);
-    if (!content)
-        return std::nullopt;
-    if (content->contains(QLatin1String("Microsoft.NET.Sdk.BlazorWebAssembly")) ||
-        content->contains(QLatin1String("Blazor")))
-        return found("Blazor", *project);
-    if (content->contains(QLatin1String("Microsoft.NET.Sdk.Web")))
-        return found("ASP.NET", *project);
-    return std::nullopt;
-}
-
-std::optional<Detection> detectDart(const Read &read)
-{
-    const auto pubspec = read(u"pubspec.yaml"_s);
-    if (!pubspec)
-        return std::nullopt;
-    const QString file = u"pubspec.yaml"_s;
-    if (pubspec->contains(QLatin1String("flutter:")) ||
-        pubspec->contains(QLatin1String("sdk: flutter")))
-        return found("Flutter", file, "flutter");
-    if (pubspec->contains(QLatin1String("shelf")))
-        return found("Shelf", file, "shelf");
-    if (pubspec->contains(QLatin1String("dart_frog")))
-        return found("Dart Frog", file, "dart_frog");
-    return std::nullopt;
-}
-
-std::optional<Detection> detectSwift(const Read &read)
-{
-    const auto package = read(u"Package.swift"_s);
-    if (!package)
-        return std::nullopt;
-    const QString file = u"Package.swift"_s;
-    if (package->contains(QLatin1String("vapor/vapor")))
-        return found("Vapor", file, "vapor");
-    if (package->contains(QLatin1String("hummingbird-project/hummingbird")))
-        return found("Hummingbird", file, "hummingbird");
-    return std::nullopt;
+    return detectMention(read, *project, dotNetRules);
 }
 
 // A readable deno.json (or else deno.jsonc) always decides.
 std::optional<Detection> detectDeno(const Read &read)
 {
     for (const QString &file : {u"deno.json"_s, u"deno.jsonc"_s}) {
-        const auto content = read(file);
-        if (!content)
-            continue;
-        if (content->contains(QLatin1String("fresh")))
-            return found("Fresh", file, "fresh");
-        if (content->contains(QLatin1String("lume")))
-            return found("Lume", file, "lume");
-        return found("Deno", file);
+        if (const auto content = read(file))
+            return firstMention(*content, file, denoRules).value_or(found("Deno", file));
     }
     return std::nullopt;
 }
@@ -502,13 +495,13 @@ std::optional<Detection> detectOtherEcosystems(const Exists &exists, const Read 
         return detection;
     if (auto detection = detectJvm(read))
         return detection;
-    if (auto detection = detectElixir(read))
+    if (auto detection = detectMention(read, u"mix.exs"_s, mixRules))
         return detection;
     if (auto detection = detectDotNet(read, entries))
         return detection;
-    if (auto detection = detectDart(read))
+    if (auto detection = detectMention(read, u"pubspec.yaml"_s, pubspecRules))
         return detection;
-    if (auto detection = detectSwift(read))
+    if (auto detection = detectMention(read, u"Package.swift"_s, swiftPackageRules))
         return detection;
     if (auto detection = detectDeno(read))
         return detection;
