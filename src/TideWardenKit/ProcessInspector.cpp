@@ -21,9 +21,14 @@ QList<Pid> allPIDs()
 {
     QList<Pid> pids;
     // A fresh descriptor per listing: concurrent listings must not share a read offset.
-    DIR *dir = ::fdopendir(::openat(ProcFs::root(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (!dir)
+    const int fd = ::openat(ProcFs::root(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
         return pids;
+    DIR *dir = ::fdopendir(fd);
+    if (!dir) {
+        ::close(fd);
+        return pids;
+    }
     while (const dirent *entry = ::readdir(dir)) {
         const char *name = entry->d_name;
         Pid pid = 0;
