@@ -522,8 +522,9 @@ std::optional<QHash<QString, QString>> requirements(const QString &manifest,
     const QJsonObject top = document.object();
     QHash<QString, QString> table;
     for (const QString &section : sections) {
-        const QJsonObject entries = top.value(section).toObject();
-        if (!top.value(section).isObject() ||
+        const QJsonValue value = top.value(section);
+        const QJsonObject entries = value.toObject();
+        if (!value.isObject() ||
             std::any_of(entries.begin(), entries.end(),
                         [](const QJsonValue &value) { return !value.isString(); }))
             continue;

@@ -19,8 +19,8 @@ struct Detection
     QString label;                  // for example "Next.js"
     QString file;                   // the manifest, marker file or entry that gave it away
     std::optional<QString> package; // the package, gem, crate or module that matched
-    std::optional<QString>
-        version; // the major version of a composer.json or package.json requirement
+    // The major version of a composer.json or package.json requirement.
+    std::optional<QString> version;
 
     friend bool operator==(const Detection &, const Detection &) = default;
 };

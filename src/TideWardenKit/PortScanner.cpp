@@ -187,9 +187,9 @@ void describeProject(ListeningPort &prototype, const ScanOptions &options, const
 }
 
 // The process facts that every listener of `holder` shares.
-ListeningPort describe(const ProcessDir &dir, const Holder &holder, const ScanOptions &options,
-                       const QString &home)
+ListeningPort describe(const Holder &holder, const ScanOptions &options, const QString &home)
 {
+    const ProcessDir &dir = holder.dir;
     ListeningPort prototype;
     prototype.pid = holder.pid;
     prototype.executablePath = dir.executablePath();
@@ -309,8 +309,8 @@ QList<ListeningPort> scan(const ScanOptions &options)
     const UserFilter users{options.currentUserOnly, ::getuid()};
     const QString home = QDir::homePath();
     for (const Holder &holder : findHolders(ProcessInspector::allPIDs(), listening, users))
-        listeners.append(listenersOf(describe(holder.dir, holder, options, home), holder.sockets,
-                                     options.mergeSockets));
+        listeners.append(
+            listenersOf(describe(holder, options, home), holder.sockets, options.mergeSockets));
     if (options.dockerCompose)
         attachDockerContainers(listeners);
     sortListeners(listeners);

@@ -3,8 +3,8 @@
 // What stands behind a listener's process: the project folder found from its working
 // directory with that folder's git branch, the framework named by its command line or
 // its project's files, and the protection rule that keeps system listeners from being
-// stopped. Every function is pure over its arguments and the file
-// system, reads only, and may run on any thread.
+// stopped. Every function is pure over its arguments and the file system, reads only, and
+// may run on any thread.
 
 #include "Models.h"
 

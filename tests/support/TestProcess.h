@@ -20,8 +20,9 @@ public:
     // Empty when the process started and printed READY, else what went wrong.
     QString error() const { return m_error; }
     qint64 pid() const;
-    // The values of the "KEY value" lines the process printed, in order.
+    // The ports of the "PORT n" lines the process printed, in order.
     QList<quint16> ports() const;
+    // The values of the "KEY value" lines the process printed, in order.
     QStringList values(const QString &key) const;
     QStringList arguments() const { return m_arguments; }
 
