@@ -129,7 +129,7 @@ private slots:
     }
 
     // Equality and hashing cover every stored field: changing any one of them makes two
-    // listeners unequal, and equal listeners hash alike.
+    // listeners unequal and changes the hash, and equal listeners hash alike.
     void equalityCoversEveryField()
     {
         ListeningPort base = listener(3000);
@@ -161,6 +161,7 @@ private slots:
             ListeningPort changed = base;
             change(changed);
             QVERIFY(changed != base);
+            QVERIFY(qHash(changed) != qHash(base));
             distinct.insert(changed);
         }
         QCOMPARE(distinct.size(), 20);
