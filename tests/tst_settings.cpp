@@ -139,16 +139,38 @@ private slots:
         const QJsonObject json = defaultsJson();
         // 43 fields, of which four optional ones are without a value and left out.
         QCOMPARE(json.size(), 39);
-        QCOMPARE(json.value("hotKey"_L1).toObject(),
-                 (QJsonObject{{u"keyCode"_s, 35}, {u"modifiers"_s, 2304}}));
-        QCOMPARE(json.value("watchedPorts"_L1).toArray(), (QJsonArray{3000, 5173, 8000, 8080}));
+        // Every member but the two built from the engine's lists, checked below.
+        const QJsonObject expected = parse(R"({
+            "launchAtLogin": true, "hotKey": {"keyCode": 35, "modifiers": 2304},
+            "menuBarMode": "iconAndCount", "badgeOnConflict": true, "host": "localhost",
+            "useHTTPS": true, "askBeforeKill": true, "skipConfirmForDevServers": false,
+            "signal": "term", "forceKillAfter": 5, "killChildren": true, "refresh": "live",
+            "onlyMine": true, "showServices": true, "showSystem": false, "mergeSockets": true,
+            "portMin": 1024, "portMax": 65535, "customNames": [], "pinned": [],
+            "projectFolders": [], "detectFromWorkingDirectory": true,
+            "showFrameworkBadges": true, "dockerCompose": true, "showGitBranch": true,
+            "watchedPorts": [3000, 5173, 8000, 8080], "notifyTaken": true,
+            "notifyStart": false, "notifyStop": true, "notifyNewDev": false,
+            "staleAfterHours": 8, "offerKillOnSleep": false, "notificationStyle": "banner",
+            "playSound": false, "hasOnboarded": false, "checkUpdates": true,
+            "betaUpdates": false})");
+        QCOMPARE(expected.size(), 37);
+        QJsonObject listed = json;
+        listed.remove("hidden"_L1);
+        listed.remove("markers"_L1);
+        QCOMPARE(listed, expected);
         const QJsonArray markers = json.value("markers"_L1).toArray();
-        QCOMPARE(markers.size(), TideWardenKit::ProjectResolver::defaultMarkers().size());
+        QStringList markerNames;
         for (const QJsonValue marker : markers) {
             const QString name = marker["name"_L1].toString();
+            markerNames.append(name);
             QCOMPARE(marker["enabled"_L1].toBool(), name != u"deno.json"_s);
         }
-        QCOMPARE(json.value("hidden"_L1).toArray().size(), HiddenRule::defaults().size());
+        QCOMPARE(markerNames, TideWardenKit::ProjectResolver::defaultMarkers());
+        QJsonArray rules;
+        for (const HiddenRule &rule : HiddenRule::defaults())
+            rules.append(rule.toJson());
+        QCOMPARE(json.value("hidden"_L1).toArray(), rules);
     }
 
     void load_data()
