@@ -1,5 +1,6 @@
 # Entry points: `make test` installs what is missing, builds and runs every test;
-# `make test-sanitize` does the same in a separate AddressSanitizer/UBSan build;
+# `make test-sanitize` does the same in a separate AddressSanitizer/UBSan build and fails
+# on any sanitizer report, also one of a child process;
 # `make bench` installs ss, lsof and strace, builds and runs the scan benchmark.
 BUILD_DIR ?= build
 SANITIZE_DIR ?= build-sanitize
@@ -23,8 +24,16 @@ test: build
 test-sanitize: deps
 	cmake -S . -B $(SANITIZE_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTIDEWARDEN_SANITIZE=ON
 	cmake --build $(SANITIZE_DIR) -j $(JOBS)
+	rm -f $(SANITIZE_DIR)/sanitizer-reports/*
 	cd $(SANITIZE_DIR) && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
-		UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 ctest $(CTEST_FLAGS)
+		UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 ctest $(CTEST_FLAGS); \
+		status=$$?; \
+		if [ -n "$$(ls sanitizer-reports)" ]; then \
+			cat sanitizer-reports/*; \
+			echo "Sanitizer reports in $(SANITIZE_DIR)/sanitizer-reports (above)" >&2; \
+			exit 1; \
+		fi; \
+		exit $$status
 
 bench:
 	scripts/install-deps.sh build bench
