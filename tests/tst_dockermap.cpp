@@ -87,6 +87,14 @@ QByteArray manyContainers(int count)
     return output;
 }
 
+// The scanned listener of the process `pid`, or null.
+const ListeningPort *listenerOf(const QList<ListeningPort> &scan, qint64 pid)
+{
+    const auto found =
+        std::find_if(scan.begin(), scan.end(), [pid](const auto &l) { return l.pid == pid; });
+    return found == scan.end() ? nullptr : &*found;
+}
+
 ListeningPort listener(const QString &processName, Port port)
 {
     ListeningPort l;
@@ -345,18 +353,16 @@ private slots:
         ScanOptions options;
         options.dockerCompose = false;
         const auto plainScan = PortScanner::scan(options);
-        const auto plain = std::find_if(plainScan.begin(), plainScan.end(),
-                                        [&](const auto &l) { return l.pid == forwarder.pid(); });
-        QVERIFY(plain != plainScan.end());
+        const ListeningPort *plain = listenerOf(plainScan, forwarder.pid());
+        QVERIFY(plain);
         QCOMPARE(plain->processName, u"docker-proxy"_s);
         QCOMPARE(plain->containerName, std::nullopt);
         QCOMPARE(docker.runs().size(), 0);
 
         options.dockerCompose = true;
         const auto scan = PortScanner::scan(options);
-        const auto found = std::find_if(scan.begin(), scan.end(),
-                                        [&](const auto &l) { return l.pid == forwarder.pid(); });
-        QVERIFY(found != scan.end());
+        const ListeningPort *found = listenerOf(scan, forwarder.pid());
+        QVERIFY(found);
         QCOMPARE(found->framework, u"Docker"_s);
         QCOMPARE(found->containerName, u"web"_s);
         QCOMPARE(found->project, (Project{u"shop"_s, u"/srv/shop"_s, u"compose"_s}));
@@ -374,8 +380,7 @@ private slots:
         DockerMap::internal::setLocations({docker.path()});
         const auto scan = PortScanner::scan(ScanOptions());
         QVERIFY(std::none_of(scan.begin(), scan.end(), [](const auto &l) { return l.isDocker(); }));
-        QVERIFY(std::any_of(scan.begin(), scan.end(),
-                            [&](const auto &l) { return l.pid == server.pid(); }));
+        QVERIFY(listenerOf(scan, server.pid()));
         QCOMPARE(docker.runs().size(), 0);
     }
 };
