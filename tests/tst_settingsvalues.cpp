@@ -53,28 +53,30 @@ private slots:
         QTEST((HotKeyCombo{keyCode, modifiers}.display()), "display");
     }
 
-    void keyNamesCoverTheTable()
+    void keyName_data()
     {
-        const QString letters = u"ASDFHGZXCV?BQWERYT"_s; // codes 0 to 17; 10 has no key
-        for (quint32 code = 0; code < quint32(letters.size()); ++code)
-            QCOMPARE(HotKeyCombo::keyName(code), code == 10 ? u"Key 10"_s : QString(letters[code]));
-        const QList<std::pair<quint32, QString>> others{
-            {31, u"O"_s},      {35, u"P"_s},
-            {32, u"U"_s},      {34, u"I"_s},
-            {37, u"L"_s},      {38, u"J"_s},
-            {40, u"K"_s},      {45, u"N"_s},
-            {46, u"M"_s},      {29, u"0"_s},
-            {18, u"1"_s},      {19, u"2"_s},
-            {20, u"3"_s},      {21, u"4"_s},
-            {23, u"5"_s},      {22, u"6"_s},
-            {26, u"7"_s},      {28, u"8"_s},
-            {25, u"9"_s},      {49, u"Space"_s},
-            {36, u"Return"_s}, {122, u"F1"_s},
-            {120, u"F2"_s},    {99, u"F3"_s},
-            {118, u"F4"_s},    {4294967295u, u"Key 4294967295"_s},
+        QTest::addColumn<quint32>("code");
+        QTest::addColumn<QString>("name");
+        // The whole table: letters, digits, Space, Return and F1 to F4.
+        const QList<std::pair<quint32, const char *>> table{
+            {0, "A"},      {11, "B"},      {8, "C"},    {2, "D"},    {14, "E"},  {3, "F"},
+            {5, "G"},      {4, "H"},       {34, "I"},   {38, "J"},   {40, "K"},  {37, "L"},
+            {46, "M"},     {45, "N"},      {31, "O"},   {35, "P"},   {12, "Q"},  {15, "R"},
+            {1, "S"},      {17, "T"},      {32, "U"},   {9, "V"},    {13, "W"},  {7, "X"},
+            {16, "Y"},     {6, "Z"},       {29, "0"},   {18, "1"},   {19, "2"},  {20, "3"},
+            {21, "4"},     {23, "5"},      {22, "6"},   {26, "7"},   {28, "8"},  {25, "9"},
+            {49, "Space"}, {36, "Return"}, {122, "F1"}, {120, "F2"}, {99, "F3"}, {118, "F4"},
         };
-        for (const auto &[code, name] : others)
-            QCOMPARE(HotKeyCombo::keyName(code), name);
+        for (const auto &[code, name] : table)
+            QTest::addRow("%s", name) << code << QString::fromLatin1(name);
+        // Codes outside the table, also one between table entries.
+        for (const quint32 code : {10u, 53u, 4294967295u})
+            QTest::addRow("code %u", code) << code << u"Key "_s + QString::number(code);
+    }
+    void keyName()
+    {
+        QFETCH(quint32, code);
+        QTEST(HotKeyCombo::keyName(code), "name");
     }
 
     void carbonModifiers_data()
