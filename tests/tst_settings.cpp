@@ -12,6 +12,7 @@
 #include <QTest>
 
 #include <linux/capability.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -39,7 +40,7 @@ Q_DECLARE_METATYPE(Derived)
 
 namespace {
 
-enum class Stored { file, none, folder };
+enum class Stored { file, none, folder, fifo };
 
 QJsonObject parse(const QByteArray &bytes)
 {
@@ -187,6 +188,8 @@ private slots:
         };
         QTest::newRow("no file") << Stored::none << QByteArray() << defaults;
         QTest::newRow("a folder in its place") << Stored::folder << QByteArray() << defaults;
+        // Nobody writes into it: a read that waited for a writer would hang the start-up.
+        QTest::newRow("a FIFO in its place") << Stored::fifo << QByteArray() << defaults;
         row("empty file", "", defaults);
         row("not JSON", "{\"refresh\": \"onOpen\"", defaults);
         row("an array", "[{\"refresh\":\"onOpen\"}]", defaults);
@@ -240,6 +243,9 @@ private slots:
             writeAll(m_path, text);
         else if (stored == Stored::folder)
             QVERIFY(QDir().mkpath(m_path));
+        else if (stored == Stored::fifo)
+            QVERIFY(QDir().mkpath(QFileInfo(m_path).path()) &&
+                    ::mkfifo(QFile::encodeName(m_path).constData(), 0600) == 0);
 
         QCOMPARE(*SettingsData::load().toJson(), defaultsWith(loaded));
         // Loading writes nothing.
