@@ -266,10 +266,12 @@ std::optional<SettingsData> documentFrom(const QByteArray &stored)
     return SettingsData::fromJson(*merged);
 }
 
-bool writeAtomically(const QString &path, const QByteArray &bytes)
+// A file that is not committed is discarded, leaving the previous document as it was.
+void writeAtomically(const QString &path, const QByteArray &bytes)
 {
     QSaveFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit();
+    if (file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size())
+        file.commit();
 }
 
 // A stored document that does not load would be lost to the next save, so it is moved
