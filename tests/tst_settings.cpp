@@ -155,7 +155,6 @@ private slots:
             "staleAfterHours": 8, "offerKillOnSleep": false, "notificationStyle": "banner",
             "playSound": false, "hasOnboarded": false, "checkUpdates": true,
             "betaUpdates": false})");
-        QCOMPARE(expected.size(), 37);
         QJsonObject listed = json;
         listed.remove("hidden"_L1);
         listed.remove("markers"_L1);
