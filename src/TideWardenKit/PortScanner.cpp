@@ -247,28 +247,28 @@ SocketInfo representative(const QList<SocketInfo> &group)
 QList<ListeningPort> listenersOf(const ListeningPort &prototype, QList<SocketInfo> sockets,
                                  bool mergeSockets)
 {
-    std::sort(sockets.begin(), sockets.end(), [](const SocketInfo &a, const SocketInfo &b) {
-        return std::tie(a.port, a.address) < std::tie(b.port, b.address);
-    });
-    QList<SocketInfo> unique;
-    for (const SocketInfo &socket : sockets) {
-        if (!unique.contains(socket))
-            unique.append(socket);
-    }
+    // By port, then address text; the remaining fields only bring equal sockets together,
+    // so that duplicates are dropped in one pass.
+    const auto order = [](const SocketInfo &s) {
+        return std::tie(s.port, s.address, s.isIPv6, s.exposure.kind, s.exposure.address);
+    };
+    std::sort(sockets.begin(), sockets.end(),
+              [&](const SocketInfo &a, const SocketInfo &b) { return order(a) < order(b); });
+    sockets.erase(std::unique(sockets.begin(), sockets.end()), sockets.end());
 
     QList<ListeningPort> listeners;
-    for (qsizetype start = 0; start < unique.size();) {
+    for (qsizetype start = 0; start < sockets.size();) {
         qsizetype end = start;
-        while (end < unique.size() && unique[end].port == unique[start].port)
+        while (end < sockets.size() && sockets[end].port == sockets[start].port)
             ++end;
-        const QList<SocketInfo> group = unique.mid(start, end - start);
+        const QList<SocketInfo> group = sockets.mid(start, end - start);
         const QList<SocketInfo> chosen = mergeSockets ? QList{representative(group)} : group;
         for (const SocketInfo &socket : chosen) {
             ListeningPort listener = prototype;
             listener.port = socket.port;
             listener.address = socket.address;
             listener.exposure = socket.exposure;
-            listener.sockets = unique;
+            listener.sockets = sockets;
             listeners.append(std::move(listener));
         }
         start = end;
