@@ -104,24 +104,30 @@ private slots:
 
     void names_data()
     {
-        QTest::addColumn<QString>("comm");
+        QTest::addColumn<QByteArray>("comm");
         QTest::addColumn<QString>("exe");
         QTest::addColumn<QString>("argv0");
         QTest::addColumn<QString>("name");
-        QTest::newRow("short") << "node" << "/usr/bin/node" << "node" << "node";
-        QTest::newRow("cut, from exe") << "com.docker.back" << "/x/com.docker.backend"
+        QTest::newRow("short") << QByteArray("node") << "/usr/bin/node" << "node" << "node";
+        QTest::newRow("cut, from exe") << QByteArray("com.docker.back") << "/x/com.docker.backend"
                                        << "backend" << "com.docker.backend";
-        QTest::newRow("cut, from argv0") << "postgres-worker" << "/usr/bin/other"
+        QTest::newRow("cut, from argv0") << QByteArray("postgres-worker") << "/usr/bin/other"
                                          << "/opt/postgres-worker-pool" << "postgres-worker-pool";
-        QTest::newRow("cut, nothing matches") << "abcdefghijklmno" << "/bin/x" << "y"
+        QTest::newRow("cut, nothing matches") << QByteArray("abcdefghijklmno") << "/bin/x" << "y"
                                               << "abcdefghijklmno";
-        QTest::newRow("14 bytes is not cut") << "abcdefghijklmn" << "/bin/abcdefghijklmnop"
-                                             << "" << "abcdefghijklmn";
+        QTest::newRow("14 bytes is not cut") << QByteArray("abcdefghijklmn")
+                                             << "/bin/abcdefghijklmnop" << "" << "abcdefghijklmn";
+        // Seven two-byte letters and the first byte of the eighth.
+        const QString cyrillic = u"разработка"_s;
+        QTest::newRow("cut inside a character")
+            << cyrillic.toUtf8().first(15) << u"/usr/bin/"_s + cyrillic << "" << cyrillic;
+        QTest::newRow("cut inside a character, nothing matches")
+            << cyrillic.toUtf8().first(15) << "/bin/x" << "" << u"разрабо\uFFFD"_s;
     }
 
     void names()
     {
-        QFETCH(QString, comm);
+        QFETCH(QByteArray, comm);
         QFETCH(QString, exe);
         QFETCH(QString, argv0);
         QTEST(ProcFs::completeName(comm, exe, argv0), "name");

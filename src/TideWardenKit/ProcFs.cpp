@@ -240,17 +240,18 @@ QHash<QString, QString> parseEnviron(QByteArrayView bytes)
     return environment;
 }
 
-QString completeName(const QString &comm, const QString &executablePath, const QString &argv0)
+QString completeName(QByteArrayView comm, const QString &executablePath, const QString &argv0)
 {
     constexpr qsizetype commLimit = 15;
-    if (comm.toUtf8().size() != commLimit)
-        return comm;
-    for (const QString &path : {executablePath, argv0}) {
-        const QString base = basename(path);
-        if (base.startsWith(comm))
-            return base;
+    if (comm.size() == commLimit) {
+        // Compared as bytes: the cut may fall inside a character.
+        for (const QString &path : {executablePath, argv0}) {
+            const QString base = basename(path);
+            if (base.toUtf8().startsWith(comm))
+                return base;
+        }
     }
-    return comm;
+    return QString::fromUtf8(comm);
 }
 
 QString stripDeleted(QString path)
@@ -313,7 +314,7 @@ std::optional<BsdInfo> ProcessDir::bsdInfo() const
     return ProcFs::bsdInfo(*fields, *uid);
 }
 
-QString ProcessDir::comm() const
+QByteArray ProcessDir::comm() const
 {
     char buffer[64];
     qsizetype length = readInto(fd(), "comm", buffer, sizeof buffer);
@@ -321,7 +322,7 @@ QString ProcessDir::comm() const
         return {};
     if (buffer[length - 1] == '\n')
         --length;
-    return QString::fromUtf8(buffer, length);
+    return QByteArray(buffer, length);
 }
 
 QString ProcessDir::executablePath() const

@@ -77,7 +77,7 @@ QStringList parseCmdline(QByteArrayView bytes);
 QHash<QString, QString> parseEnviron(QByteArrayView bytes);
 // The kernel cuts comm at 15 bytes; a cut name is completed from the executable's or
 // argv[0]'s basename when that begins with it.
-QString completeName(const QString &comm, const QString &executablePath, const QString &argv0);
+QString completeName(QByteArrayView comm, const QString &executablePath, const QString &argv0);
 // readlink of /proc/PID/exe with the kernel's " (deleted)" suffix removed.
 QString stripDeleted(QString path);
 
@@ -93,7 +93,8 @@ public:
     // From status alone, for the user filter that comes before everything else.
     std::optional<Uid> effectiveUid() const;
     std::optional<BsdInfo> bsdInfo() const;
-    QString comm() const;
+    // As the kernel keeps it, undecoded: completeName() needs its byte length.
+    QByteArray comm() const;
     QString executablePath() const;
     std::optional<QString> workingDirectory() const;
     // argv from cmdline; absent when unreadable or empty (kernel threads, zombies).

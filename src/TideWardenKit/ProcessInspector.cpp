@@ -49,9 +49,9 @@ std::optional<BsdInfo> bsdInfo(Pid pid)
 QString name(Pid pid)
 {
     const ProcessDir dir(pid);
-    const QString comm = dir.comm();
+    const QByteArray comm = dir.comm();
     if (comm.isEmpty())
-        return comm;
+        return {};
     const QStringList argv = dir.commandLine().value_or(QStringList());
     return ProcFs::completeName(comm, dir.executablePath(), argv.value(0));
 }
