@@ -269,8 +269,9 @@ BsdInfo bsdInfo(const StatFields &fields, Uid uid)
     info.parentPID = fields.parentPID;
     info.uid = uid;
     info.startTicks = fields.startTicks;
-    info.startSeconds =
-        bootTimeSeconds() + qint64(fields.startTicks / quint64(clockTicksPerSecond()));
+    // Without the boot time the start is unknown, not a moment in 1970.
+    if (const qint64 boot = bootTimeSeconds(); boot > 0)
+        info.startSeconds = boot + qint64(fields.startTicks / quint64(clockTicksPerSecond()));
     return info;
 }
 
