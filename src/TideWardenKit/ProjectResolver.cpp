@@ -29,7 +29,9 @@ bool equalsAny(const QString &text, std::initializer_list<const char *> names)
 // An absolute path with "." and ".." resolved and no doubled or trailing separator.
 QString standardized(const QString &path)
 {
-    return QDir::cleanPath(QDir::current().absoluteFilePath(path));
+    // The scan passes absolute paths; only a relative one needs the current folder.
+    return QDir::cleanPath(QDir::isAbsolutePath(path) ? path
+                                                      : QDir::current().absoluteFilePath(path));
 }
 
 // The folder above `path`; "/" above a top-level folder.
