@@ -265,7 +265,7 @@ QString stripDeleted(QString path)
 BsdInfo bsdInfo(const StatFields &fields, Uid uid)
 {
     BsdInfo info;
-    info.isZombie = fields.state == 'Z' || fields.state == 'X';
+    info.isZombie = fields.isZombie();
     info.parentPID = fields.parentPID;
     info.uid = uid;
     info.startTicks = fields.startTicks;

@@ -62,6 +62,9 @@ struct StatFields
     quint64 userTicks = 0;
     quint64 systemTicks = 0;
     quint64 startTicks = 0;
+
+    // Exited but not yet collected by its parent (Z), or dead (X).
+    bool isZombie() const { return state == 'Z' || state == 'X'; }
 };
 // Parses /proc/PID/stat. The name may hold spaces and ")", so fields are read after the
 // last ")".

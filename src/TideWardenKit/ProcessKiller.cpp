@@ -44,11 +44,6 @@ struct Pinned
     int error = 0;                // errno of a pidfd that could not be opened for a live process
 };
 
-bool isZombie(const ProcFs::StatFields &fields)
-{
-    return fields.state == 'Z' || fields.state == 'X';
-}
-
 // The /proc folder is opened before the pidfd, and its stat is read again afterwards:
 // while the folder still reads with the same start time, the pid was never free, so
 // the pidfd refers to this process and not to a successor.
@@ -56,7 +51,7 @@ Pinned pin(Pid pid)
 {
     ProcFs::ProcessDir dir(pid);
     const auto before = dir.stat();
-    if (!before || isZombie(*before))
+    if (!before || before->isZombie())
         return {};
     ProcFs::UniqueFd pidfd(int(::syscall(SYS_pidfd_open, pid, 0)));
     if (!pidfd.isValid())
@@ -72,7 +67,7 @@ Pinned pin(Pid pid)
 bool isAlive(const Target &target)
 {
     const auto fields = target.dir.stat();
-    return fields && fields->startTicks == target.startTicks && !isZombie(*fields);
+    return fields && fields->startTicks == target.startTicks && !fields->isZombie();
 }
 
 bool anyAlive(const std::vector<Target> &targets)
