@@ -1,0 +1,164 @@
+#include "DesktopSession.h"
+
+#include <QDeadlineTimer>
+#include <QFile>
+
+#include <signal.h>
+
+namespace {
+
+constexpr int startTimeoutMs = 10'000;
+constexpr int stopGraceMs = 2'000;
+
+} // namespace
+
+BackgroundProgram::BackgroundProgram(const QString &program, const QStringList &arguments,
+                                     const QProcessEnvironment &environment, bool readyLine)
+    : m_process(std::make_unique<QProcess>())
+{
+    m_process->setProcessEnvironment(environment);
+    m_process->setProcessChannelMode(readyLine ? QProcess::SeparateChannels
+                                               : QProcess::ForwardedErrorChannel);
+    if (!readyLine)
+        m_process->setStandardOutputFile(QProcess::nullDevice());
+    m_process->start(program, arguments);
+    if (!m_process->waitForStarted(startTimeoutMs)) {
+        m_error = QStringLiteral("%1 did not start: %2").arg(program, m_process->errorString());
+        return;
+    }
+    if (!readyLine)
+        return;
+    const QDeadlineTimer deadline(startTimeoutMs);
+    while (!m_process->canReadLine() && !deadline.hasExpired()) {
+        if (!m_process->waitForReadyRead(int(deadline.remainingTime())))
+            break;
+    }
+    if (!m_process->canReadLine()) {
+        m_error = QStringLiteral("%1 printed no line: %2")
+                      .arg(program, QString::fromLocal8Bit(m_process->readAllStandardError()));
+        return;
+    }
+    m_firstLine = QString::fromLocal8Bit(m_process->readLine()).trimmed();
+}
+
+BackgroundProgram::~BackgroundProgram()
+{
+    if (m_process->state() == QProcess::NotRunning)
+        return;
+    ::kill(pid_t(m_process->processId()), SIGTERM);
+    if (!m_process->waitForFinished(stopGraceMs)) {
+        m_process->kill();
+        m_process->waitForFinished(-1);
+    }
+}
+
+qint64 BackgroundProgram::pid() const
+{
+    return m_process->processId();
+}
+
+bool BackgroundProgram::isRunning() const
+{
+    return m_process->state() == QProcess::Running;
+}
+
+ScopedEnvironment::ScopedEnvironment(const char *name, const QByteArray &value)
+    : m_name(name), m_previous(qgetenv(name)), m_hadPrevious(qEnvironmentVariableIsSet(name))
+{
+    if (value.isNull())
+        qunsetenv(name);
+    else
+        qputenv(name, value);
+}
+
+ScopedEnvironment::~ScopedEnvironment()
+{
+    if (m_hadPrevious)
+        qputenv(m_name.constData(), m_previous);
+    else
+        qunsetenv(m_name.constData());
+}
+
+PrivateBus::PrivateBus(Kind kind)
+{
+    if (!m_folder.isValid()) {
+        m_error = QStringLiteral("no temporary folder for the bus");
+        return;
+    }
+    // Everybody may own any name and send anything: the tests play both the services and
+    // their clients, and check senders themselves where that matters.
+    const QString config = m_folder.filePath(QStringLiteral("bus.conf"));
+    QFile file(config);
+    if (!file.open(QIODevice::WriteOnly)) {
+        m_error = QStringLiteral("cannot write %1").arg(config);
+        return;
+    }
+    file.write(
+        QStringLiteral(
+            R"(<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig>
+  <type>session</type>
+  <listen>unix:dir=%1</listen>
+  <auth>EXTERNAL</auth>
+  <policy context="default">
+    <allow send_destination="*" eavesdrop="true"/>
+    <allow eavesdrop="true"/>
+    <allow own="*"/>
+  </policy>
+</busconfig>
+)")
+            .arg(m_folder.path())
+            .toUtf8());
+    file.close();
+
+    m_daemon = std::make_unique<BackgroundProgram>(
+        QStringLiteral("dbus-daemon"),
+        QStringList{QStringLiteral("--config-file=") + config, QStringLiteral("--nofork"),
+                    QStringLiteral("--print-address")},
+        QProcessEnvironment::systemEnvironment(), true);
+    if (!m_daemon->error().isEmpty()) {
+        m_error = m_daemon->error();
+        return;
+    }
+    m_address = m_daemon->firstLine();
+    m_environment = std::make_unique<ScopedEnvironment>(
+        kind == Kind::Session ? "DBUS_SESSION_BUS_ADDRESS" : "DBUS_SYSTEM_BUS_ADDRESS",
+        m_address.toUtf8());
+}
+
+QString PrivateBus::error() const
+{
+    return m_error;
+}
+
+XServer::XServer(QSize size)
+{
+    // -displayfd picks the first free display and writes its number on that descriptor, so
+    // tests running side by side never race for one.
+    m_server = std::make_unique<BackgroundProgram>(
+        QStringLiteral("Xvfb"),
+        QStringList{QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
+                    QStringLiteral("0"),
+                    QStringLiteral("%1x%2x24").arg(size.width()).arg(size.height()),
+                    QStringLiteral("-nolisten"), QStringLiteral("tcp")},
+        QProcessEnvironment::systemEnvironment(), true);
+    if (!m_server->error().isEmpty()) {
+        m_error = m_server->error();
+        return;
+    }
+    bool isNumber = false;
+    m_server->firstLine().toInt(&isNumber);
+    if (!isNumber) {
+        m_error = QStringLiteral("Xvfb printed no display number: %1").arg(m_server->firstLine());
+        return;
+    }
+    m_display = QLatin1Char(':') + m_server->firstLine();
+    m_displayEnvironment = std::make_unique<ScopedEnvironment>("DISPLAY", m_display.toUtf8());
+    m_waylandEnvironment = std::make_unique<ScopedEnvironment>("WAYLAND_DISPLAY", QByteArray());
+}
+
+QString XServer::error() const
+{
+    return m_error;
+}
