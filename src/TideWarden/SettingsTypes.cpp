@@ -40,16 +40,7 @@ QString HotKeyCombo::keyName(quint32 code)
 
 quint32 HotKeyCombo::carbonModifiers(Qt::KeyboardModifiers flags)
 {
-    quint32 mask = 0;
-    if (flags & Qt::ControlModifier)
-        mask |= command;
-    if (flags & Qt::AltModifier)
-        mask |= option;
-    if (flags & Qt::ShiftModifier)
-        mask |= shift;
-    if (flags & Qt::MetaModifier)
-        mask |= control;
-    return mask;
+    return Platform::Keyboard::carbonModifiers(flags);
 }
 
 size_t qHash(const CustomName &entry, size_t seed)

@@ -4,6 +4,8 @@
 // case names, the global shortcut, the user's port names and marker switches, and the
 // catalogue of applications offered as browser, editor and terminal.
 
+#include "KeyboardTable.h"
+
 #include <QList>
 #include <QString>
 #include <QUuid>
@@ -83,10 +85,10 @@ requires CaseNames<E>::listable QList<E> allCases()
 // the PC keyboard.
 struct HotKeyCombo
 {
-    static constexpr quint32 command = 0x100; // Ctrl
-    static constexpr quint32 shift = 0x200;
-    static constexpr quint32 option = 0x800;   // Alt
-    static constexpr quint32 control = 0x1000; // Super
+    static constexpr quint32 command = Platform::Keyboard::carbonCommand; // Ctrl
+    static constexpr quint32 shift = Platform::Keyboard::carbonShift;
+    static constexpr quint32 option = Platform::Keyboard::carbonOption;   // Alt
+    static constexpr quint32 control = Platform::Keyboard::carbonControl; // Super
 
     quint32 keyCode = 0;
     quint32 modifiers = 0; // other bits are kept and passed on unchanged
