@@ -82,19 +82,21 @@ bool canRun(const QString &program)
     return !QStandardPaths::findExecutable(program).isEmpty();
 }
 
-bool isUsable(const QString &path)
+std::optional<Entry> usableEntry(const QString &path)
 {
     const auto content = TideWardenKit::BoundedFile::readText(path, entrySizeLimit);
-    const auto keys = content ? mainGroup(*content) : std::nullopt;
+    auto keys = content ? mainGroup(*content) : std::nullopt;
     if (!keys || keys->value(u"Hidden"_s) == u"true")
-        return false;
+        return std::nullopt;
     const QString tryExec = keys->value(u"TryExec"_s);
-    return tryExec.isEmpty() || canRun(tryExec);
+    if (!tryExec.isEmpty() && !canRun(tryExec))
+        return std::nullopt;
+    return Entry{path, std::move(*keys)};
 }
 
 } // namespace
 
-std::optional<QString> locate(const QString &desktopId)
+std::optional<Entry> find(const QString &desktopId)
 {
     if (desktopId.isEmpty() || desktopId.contains(u'/'))
         return std::nullopt;
@@ -102,7 +104,7 @@ std::optional<QString> locate(const QString &desktopId)
         QStandardPaths::standardLocations(QStandardPaths::ApplicationsLocation);
     for (const QString &folder : folders) {
         if (const auto path = fileOf(folder, desktopId))
-            return isUsable(*path) ? path : std::nullopt;
+            return usableEntry(*path);
     }
     return std::nullopt;
 }

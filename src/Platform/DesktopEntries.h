@@ -6,15 +6,29 @@
 // TryExec program is missing or not executable, hides the application from every later
 // folder too. Nothing is cached; every call looks at the disk again.
 
+#include <QHash>
 #include <QString>
 
 #include <optional>
 
 namespace Platform::DesktopEntries {
 
-// The path of the entry that stands for `desktopId`, absent when the application is not
-// installed.
-std::optional<QString> locate(const QString &desktopId);
+// An installed application's entry: its file and the keys of its [Desktop Entry] group,
+// with the string escapes (\s, \n, \t, \r, \\) already resolved.
+struct Entry
+{
+    QString path;
+    QHash<QString, QString> keys;
+};
+
+// The entry that stands for `desktopId`, absent when the application is not installed.
+std::optional<Entry> find(const QString &desktopId);
+
+inline std::optional<QString> locate(const QString &desktopId)
+{
+    const auto entry = find(desktopId);
+    return entry ? std::optional(entry->path) : std::nullopt;
+}
 
 inline bool isInstalled(const QString &desktopId)
 {
