@@ -229,6 +229,9 @@ private slots:
         row("null optional text", R"({"browserBundleID":null})", defaults);
         row("empty optional text", R"({"browserBundleID":""})", {{u"browserBundleID"_s, u""_s}});
         row("date", R"({"lastUpdateCheck":788918400.25})", {{u"lastUpdateCheck"_s, 788918400.25}});
+        row("date finer than milliseconds", R"({"lastUpdateCheck":700000000.1234567})",
+            {{u"lastUpdateCheck"_s, 700000000.1234567}});
+        row("date before 2001", R"({"lastUpdateCheck":-1e300})", {{u"lastUpdateCheck"_s, -1e300}});
         row("date as text", R"({"lastUpdateCheck":"2026-01-01"})", defaults);
         row("unknown members ignored", R"({"refresh":"every2","futureSwitch":[1,2]})",
             {{u"refresh"_s, u"every2"_s}});
@@ -261,7 +264,7 @@ private slots:
         data.editorBundleID = u"code.desktop"_s;
         data.customNames = {
             {QUuid::fromString(u"6f1c9a52-3b0d-4c8e-9f4a-2d7e5b1c0a93"_s), 8080, u"api"_s}};
-        data.lastUpdateCheck = QDateTime(QDate(2001, 1, 1), QTime(0, 1, 40, 250), Qt::UTC);
+        data.lastUpdateCheck = 100.25;
         data.save();
 
         const QByteArray bytes = readAll(m_path);
@@ -290,15 +293,16 @@ private slots:
 
     void saveKeepsStoredOnlyFieldsAndDropsUnknownMembers()
     {
-        writeAll(m_path,
-                 R"({"futureSwitch":true,"checkUpdates":false,"betaUpdates":true,)"
-                 R"("lastUpdateCheck":788918400.5,"markers":[{"name":"mix.exs","enabled":true}]})");
+        writeAll(
+            m_path,
+            R"({"futureSwitch":true,"checkUpdates":false,"betaUpdates":true,)"
+            R"("lastUpdateCheck":700000000.1234567,"markers":[{"name":"mix.exs","enabled":true}]})");
         SettingsData::load().save();
         const QJsonObject json = parse(readAll(m_path));
         QVERIFY(!json.contains("futureSwitch"_L1));
         QCOMPARE(json.value("checkUpdates"_L1), QJsonValue(false));
         QCOMPARE(json.value("betaUpdates"_L1), QJsonValue(true));
-        QCOMPARE(json.value("lastUpdateCheck"_L1), QJsonValue(788918400.5));
+        QCOMPARE(json.value("lastUpdateCheck"_L1), QJsonValue(700000000.1234567));
         QCOMPARE(json.value("markers"_L1).toArray(),
                  (QJsonArray{QJsonObject{{u"name"_s, u"mix.exs"_s}, {u"enabled"_s, true}}}));
     }
@@ -329,6 +333,52 @@ private slots:
         writeAll(copy, "earlier");
         holder.update([](SettingsData &d) { d.playSound = false; });
         QCOMPARE(readAll(copy), QByteArray("earlier"));
+        QCOMPARE(SettingsData::load().playSound, false);
+    }
+
+    // Whatever stands in the document's place and is no loadable file would make every
+    // save fail; it is moved aside like an unreadable document, and saving works again.
+    void entryThatIsNoFileIsMovedAside_data()
+    {
+        QTest::addColumn<Stored>("stored");
+        QTest::addColumn<QString>("entry"); // "link" for a symbolic link to a folder
+        QTest::newRow("empty folder") << Stored::folder << QString();
+        QTest::newRow("folder with a file") << Stored::folder << u"inside"_s;
+        QTest::newRow("link to a folder") << Stored::folder << u"link"_s;
+        QTest::newRow("FIFO") << Stored::fifo << QString();
+    }
+    void entryThatIsNoFileIsMovedAside()
+    {
+        QFETCH(Stored, stored);
+        QFETCH(QString, entry);
+        const QString copy = m_path + u".bad"_s;
+        const QString folder = QFileInfo(m_path).path();
+        QVERIFY(QDir().mkpath(folder));
+        if (stored == Stored::fifo) {
+            QVERIFY(::mkfifo(QFile::encodeName(m_path).constData(), 0600) == 0);
+        } else if (entry == u"link") {
+            QVERIFY(QDir().mkpath(folder + u"/target"_s));
+            QVERIFY(QFile::link(folder + u"/target"_s, m_path));
+        } else {
+            QVERIFY(QDir().mkpath(m_path));
+            if (!entry.isEmpty())
+                writeAll(m_path + u'/' + entry, "kept");
+        }
+
+        AppSettings holder(SettingsData::load(), true);
+        holder.update([](SettingsData &d) { d.playSound = true; });
+        QVERIFY(QFileInfo(m_path).isFile() && !QFileInfo(m_path).isSymLink());
+        QCOMPARE(SettingsData::load().playSound, true);
+        if (stored == Stored::fifo)
+            QVERIFY(QFileInfo(copy).exists() && !QFileInfo(copy).isFile());
+        else if (entry == u"link")
+            QCOMPARE(QFileInfo(copy).symLinkTarget(), folder + u"/target"_s);
+        else if (!entry.isEmpty())
+            QCOMPARE(readAll(copy + u'/' + entry), QByteArray("kept"));
+        else
+            QVERIFY(QFileInfo(copy).isDir());
+
+        holder.update([](SettingsData &d) { d.playSound = false; });
         QCOMPARE(SettingsData::load().playSound, false);
     }
 

@@ -12,7 +12,10 @@
 #include <QSaveFile>
 #include <QStandardPaths>
 
+#include <cerrno>
+#include <cmath>
 #include <cstdio>
+#include <sys/stat.h>
 #include <type_traits>
 
 using namespace Qt::StringLiterals;
@@ -25,9 +28,6 @@ namespace {
 
 // Far above any real document; a larger file is not read and counts as unreadable.
 constexpr qint64 storedSizeLimit = 16 * 1024 * 1024;
-
-// Dates are stored as seconds since 2001-01-01 00:00:00 UTC.
-constexpr qint64 referenceDateMSecs = 978'307'200'000;
 
 // How an optional field without a value is written.
 enum class Absent { leftOut, asNull };
@@ -130,11 +130,11 @@ QJsonValue encode(const HiddenRule &rule)
 {
     return rule.toJson();
 }
-QJsonValue encode(const QDateTime &date)
+QJsonValue encode(double value)
 {
-    if (!date.isValid())
+    if (!std::isfinite(value))
         return QJsonValue::Undefined;
-    return double(date.toMSecsSinceEpoch() - referenceDateMSecs) / 1000.0;
+    return value;
 }
 template <typename T> QJsonValue encode(const QList<T> &list)
 {
@@ -210,16 +210,11 @@ bool decode(const QJsonValue &value, HiddenRule &out)
         out = *rule;
     return rule.has_value();
 }
-bool decode(const QJsonValue &value, QDateTime &out)
+// A number too large for a double reads as infinite, which JSON cannot write back.
+bool decode(const QJsonValue &value, double &out)
 {
-    // Beyond this many seconds the milliseconds no longer fit 64 bits.
-    constexpr double limit = 9e15;
-    const double seconds = value.toDouble();
-    if (!value.isDouble() || !(seconds > -limit && seconds < limit))
-        return false;
-    out = QDateTime::fromMSecsSinceEpoch(referenceDateMSecs + qint64(std::llround(seconds * 1000)),
-                                         Qt::UTC);
-    return true;
+    out = value.toDouble();
+    return value.isDouble() && std::isfinite(out);
 }
 template <typename T> bool decode(const QJsonValue &value, QList<T> &out)
 {
@@ -275,18 +270,24 @@ void writeAtomically(const QString &path, const QByteArray &bytes)
 }
 
 // A stored document that does not load would be lost to the next save, so it is moved
-// aside first. A rename keeps every byte whatever the file holds and however large it is,
-// and replaces a copy kept at an earlier failure in one step. False when the document
-// could not be moved: the save must then leave it in place.
+// aside first; so is anything else in its place (a folder, a link to one, a FIFO), which
+// the save could never replace. A rename keeps every byte whatever the entry holds and
+// however large it is, works on folders too, and replaces a copy kept at an earlier
+// failure in one step. False when the entry could not be moved: the save must then leave
+// it in place.
 bool keepUnloadableDocument(const QString &path)
 {
-    if (!QFileInfo(path).isFile())
-        return true;
+    const QByteArray encoded = QFile::encodeName(path);
+    struct stat entry
+    {
+    };
+    if (::lstat(encoded.constData(), &entry) != 0)
+        return errno == ENOENT;
     const auto stored = readStored();
     if (stored && documentFrom(*stored))
         return true;
     const QString copy = path + u".bad"_s;
-    return ::rename(QFile::encodeName(path).constData(), QFile::encodeName(copy).constData()) == 0;
+    return ::rename(encoded.constData(), QFile::encodeName(copy).constData()) == 0;
 }
 
 } // namespace

@@ -10,7 +10,6 @@
 
 #include "FilterRules.h"
 
-#include <QDateTime>
 #include <QJsonObject>
 
 namespace TideWarden {
@@ -61,7 +60,9 @@ struct SettingsData
     // Stored and carried through every save; nothing reads or changes them.
     bool checkUpdates = true;
     bool betaUpdates = false;
-    std::optional<QDateTime> lastUpdateCheck;
+    // Seconds since 2001-01-01 00:00:00 UTC, kept as the stored number so that no digit
+    // of it is lost to a conversion.
+    std::optional<double> lastUpdateCheck;
 
     // The engine's default marker names in order, each switched on unless it is one of
     // the default-disabled ones.
@@ -70,14 +71,14 @@ struct SettingsData
     // The stored document merged over the defaults at the top level; the defaults alone
     // when there is none or it does not decode. Writes nothing.
     static SettingsData load();
-    // Writes the whole document atomically. A stored document that does not load is first
-    // moved aside to settings.v1.json.bad. Fails silently: nothing is written when the
-    // document cannot be encoded, the folder cannot be written or the unloadable
-    // document cannot be moved aside.
+    // Writes the whole document atomically. Anything in its place that is not a loadable
+    // document (also a folder or a link to one) is first moved aside to
+    // settings.v1.json.bad. Fails silently: nothing is written when the folder cannot be
+    // written or that entry cannot be moved aside.
     void save() const;
     static QString storagePath();
 
-    // Absent only when the document holds an invalid date.
+    // Absent when a member cannot be written.
     std::optional<QJsonObject> toJson() const;
     // Strict: every non-optional member present with its JSON type, enumeration names
     // exact, numbers whole and in range, every list element complete. Unknown members
