@@ -74,6 +74,28 @@ private slots:
         QTEST(Format::uptime(now.addMSecs(-milliseconds), now), "text");
     }
 
+    // Instants further apart than a signed 64-bit count of milliseconds can hold.
+    void uptimeOfExtremeInstants_data()
+    {
+        QTest::addColumn<qint64>("since"); // milliseconds since 1970
+        QTest::addColumn<qint64>("now");
+        QTest::addColumn<QString>("text");
+        constexpr qint64 far = 5'000'000'000'000'000'000;
+        QTest::newRow("long ago") << -far << far << u"115740740740d 17h"_s;
+        QTest::newRow("far in the future") << far << -far << u"<1m"_s;
+        QTest::newRow("same instant") << far << far << u"<1m"_s;
+    }
+
+    void uptimeOfExtremeInstants()
+    {
+        QFETCH(qint64, since);
+        QFETCH(qint64, now);
+        const QDateTime start = QDateTime::fromMSecsSinceEpoch(since, Qt::UTC);
+        const QDateTime end = QDateTime::fromMSecsSinceEpoch(now, Qt::UTC);
+        QVERIFY(start.isValid() && end.isValid());
+        QTEST(Format::uptime(start, end), "text");
+    }
+
     void bytes_data()
     {
         QTest::addColumn<quint64>("count");
@@ -83,7 +105,10 @@ private slots:
         QTest::newRow("1.5 MB rounds to even") << 1'572'864ULL << u"2 MB"_s;
         QTest::newRow("2.5 MB rounds to even") << 2'621'440ULL << u"2 MB"_s;
         QTest::newRow("150 MB") << 157'286'400ULL << u"150 MB"_s;
-        QTest::newRow("just under 1024 MB") << 1'073'741'823ULL << u"1024 MB"_s;
+        QTest::newRow("just under 1023.5 MB") << 1'073'217'535ULL << u"1023 MB"_s;
+        // The unit follows the rounded value: 1023.5 MB would read "1024 MB".
+        QTest::newRow("1023.5 MB rounds to 1024") << 1'073'217'536ULL << u"1.0 GB"_s;
+        QTest::newRow("just under 1024 MB") << 1'073'741'823ULL << u"1.0 GB"_s;
         QTest::newRow("1 GB") << 1'073'741'824ULL << u"1.0 GB"_s;
         QTest::newRow("1.25 GB rounds to even") << 1'342'177'280ULL << u"1.2 GB"_s;
         QTest::newRow("1.5 GB") << 1'610'612'736ULL << u"1.5 GB"_s;

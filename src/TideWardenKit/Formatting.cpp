@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 
 using namespace Qt::StringLiterals;
 
@@ -15,9 +16,9 @@ namespace TideWardenKit::Format {
 
 namespace {
 
-constexpr qint64 minute = 60;
-constexpr qint64 hour = 60 * minute;
-constexpr qint64 day = 24 * hour;
+constexpr quint64 minute = 60;
+constexpr quint64 hour = 60 * minute;
+constexpr quint64 day = 24 * hour;
 
 // printf's "%.Nf" rounding, but with a full stop whatever the C locale says.
 QString fixed(double value, int decimals)
@@ -49,11 +50,18 @@ bool startsWithAny(const QString &path, const QStringList &prefixes)
 
 QString uptime(const QDateTime &since, const QDateTime &now)
 {
-    const qint64 seconds = std::max<qint64>(0, since.secsTo(now));
+    const qint64 start = since.toMSecsSinceEpoch();
+    const qint64 end = now.toMSecsSinceEpoch();
+    if (!since.isValid() || !now.isValid() || start >= end)
+        return u"<1m"_s;
+    // Two instants may lie further apart than a signed count of milliseconds holds, never
+    // further than an unsigned one.
+    const quint64 seconds = (quint64(end) - quint64(start)) / 1000;
     if (seconds >= day)
         return u"%1d %2h"_s.arg(seconds / day).arg(seconds % day / hour);
     if (seconds >= hour)
-        return u"%1h %2m"_s.arg(seconds / hour).arg(seconds % hour / minute, 2, 10, QLatin1Char('0'));
+        return u"%1h %2m"_s.arg(seconds / hour)
+            .arg(seconds % hour / minute, 2, 10, QLatin1Char('0'));
     if (seconds >= minute)
         return u"%1m"_s.arg(seconds / minute);
     return u"<1m"_s;
@@ -62,7 +70,8 @@ QString uptime(const QDateTime &since, const QDateTime &now)
 QString bytes(quint64 count)
 {
     const double megabytes = double(count) / 1048576.0;
-    if (megabytes < 1024)
+    // The unit follows the value as printed, so 1023.5 megabytes do not read "1024 MB".
+    if (std::nearbyint(megabytes) < 1024)
         return fixed(megabytes, 0) + u" MB"_s;
     return fixed(megabytes / 1024, 1) + u" GB"_s;
 }

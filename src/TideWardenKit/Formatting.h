@@ -10,9 +10,10 @@
 
 namespace TideWardenKit::Format {
 
-// "<1m", "2m", "1h 01m" or "1d 1h"; a `since` after `now` counts as no time.
+// "<1m", "2m", "1h 01m" or "1d 1h"; a `since` at or after `now` counts as no time.
 QString uptime(const QDateTime &since, const QDateTime &now);
-// "150 MB" below 1024 megabytes, else "1.5 GB"; always with a full stop.
+// "150 MB" when the megabytes round to less than 1024, else "1.0 GB"; always with a
+// full stop.
 QString bytes(quint64 count);
 // "PostgreSQL 16", "Redis", ... for known service processes, else the name unchanged.
 QString serviceName(const QString &processName, const QString &executablePath);
