@@ -338,6 +338,11 @@ private slots:
         QTest::newRow("latest") << u"latest"_s << QString();
         QTest::newRow("workspace") << u"workspace:*"_s << QString();
         QTest::newRow("branch") << u"dev-main"_s << QString();
+        // Only ASCII digits count: other scripts' digits and numeric signs are no version.
+        QTest::newRow("Arabic-Indic digits") << u"^\u0661\u0664.0"_s << u"0"_s;
+        QTest::newRow("vulgar fraction") << u"^\u00bd"_s << QString();
+        QTest::newRow("superscript") << u"~\u00b2"_s << QString();
+        QTest::newRow("fullwidth digits end the run") << u"1\uff12"_s << u"1"_s;
     }
 
     void majorVersion()

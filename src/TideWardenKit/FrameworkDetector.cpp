@@ -538,11 +538,13 @@ std::optional<QHash<QString, QString>> requirements(const QString &manifest,
 
 std::optional<QString> majorVersion(const QString &requirement)
 {
-    const auto first =
-        std::find_if(requirement.begin(), requirement.end(), [](QChar c) { return c.isNumber(); });
+    // Versions are written in ASCII digits; other scripts' digits and signs such as "½"
+    // are no version.
+    const auto isDigit = [](QChar c) { return c >= u'0' && c <= u'9'; };
+    const auto first = std::find_if(requirement.begin(), requirement.end(), isDigit);
     if (first == requirement.end())
         return std::nullopt;
-    const auto end = std::find_if(first, requirement.end(), [](QChar c) { return !c.isNumber(); });
+    const auto end = std::find_if_not(first, requirement.end(), isDigit);
     return QString(first, end - first);
 }
 
