@@ -198,6 +198,25 @@ private slots:
             << repo(QByteArray("ref: refs/heads/main")
                         .leftJustified(BoundedFile::projectFileLimit + 1, ' '))
             << u"home/r"_s << u"<absent>"_s;
+        QTest::newRow("HEAD with a second line")
+            << repo("ref: refs/heads/a\nb\n") << u"home/r"_s << u"\"a\""_s;
+        QTest::newRow("large HEAD: the first line only")
+            << repo(QByteArray("ref: refs/heads/main\n") +
+                    QByteArray("x\n").repeated(BoundedFile::projectFileLimit / 2 - 16))
+            << u"home/r"_s << u"\"main\""_s;
+        QTest::newRow("detached, then more lines")
+            << repo(commit.toLatin1() + "\nnoise\n") << u"home/r"_s << u"\"3f2a9c1\""_s;
+        QTest::newRow("control character in the name")
+            << repo("ref: refs/heads/a\x1b[2Jb\n") << u"home/r"_s << u"<absent>"_s;
+        QTest::newRow("carriage return in the name")
+            << repo("ref: refs/heads/a\rb\n") << u"home/r"_s << u"<absent>"_s;
+        QTest::newRow("line separator in the name")
+            << repo("ref: refs/heads/a\u2028b\n") << u"home/r"_s << u"<absent>"_s;
+        QTest::newRow("name of 255 bytes") << repo("ref: refs/heads/" + QByteArray(255, 'n') + '\n')
+                                           << u"home/r"_s << u'"' + QString(255, u'n') + u'"';
+        QTest::newRow("name longer than a ref may be")
+            << repo("ref: refs/heads/" + QByteArray(256, 'n') + '\n') << u"home/r"_s
+            << u"<absent>"_s;
         QTest::newRow("worktree .git file")
             << ProjectTree{{u"home/code/.git/HEAD"_s, "ref: refs/heads/main\n"},
                            {u"home/code/.git/worktrees/feature/HEAD"_s,

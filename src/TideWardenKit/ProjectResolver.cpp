@@ -60,16 +60,33 @@ QString gitFolder(const QString &folder, const QString &dotGit)
     return QDir::isAbsolutePath(target) ? target : folder + u'/' + target;
 }
 
+// Longer than any branch name in use; a longer line is no ref that git would write.
+constexpr qsizetype branchByteLimit = 255;
+
+// A control character or a line break would break the row that shows the name.
+bool isShowableName(QStringView name)
+{
+    const auto breaksText = [](QChar c) {
+        const QChar::Category category = c.category();
+        return category == QChar::Other_Control || category == QChar::Separator_Line ||
+               category == QChar::Separator_Paragraph;
+    };
+    return std::none_of(name.begin(), name.end(), breaksText) &&
+           name.toUtf8().size() <= branchByteLimit;
+}
+
+// Git writes HEAD as one line; whatever follows it is not part of the name.
 std::optional<QString> branchFromHead(const QString &gitFolder)
 {
     const auto head = BoundedFile::readText(gitFolder + QLatin1String("/HEAD"));
     if (!head)
         return std::nullopt;
-    const QString text = head->trimmed();
+    const QString trimmed = head->trimmed();
+    const QString line = trimmed.left(trimmed.indexOf(u'\n')).trimmed();
     const QLatin1String ref("ref: refs/heads/");
-    if (text.startsWith(ref))
-        return text.mid(ref.size());
-    return text.left(7); // a detached checkout's short commit
+    // Otherwise a detached checkout's short commit.
+    const QString name = line.startsWith(ref) ? line.mid(ref.size()) : line.left(7);
+    return isShowableName(name) ? std::optional(name) : std::nullopt;
 }
 
 struct FrameworkRule

@@ -27,7 +27,8 @@ std::optional<Project> project(const std::optional<QString> &workingDirectory,
                                const QString &home, bool includeGit);
 
 // The branch of the nearest .git at or above `near` (a short commit when detached),
-// below `home`; absent when there is none or it cannot be read.
+// below `home`, from the first line of its HEAD; absent when there is none, it cannot be
+// read, or the name holds a control character or line break or is longer than 255 bytes.
 std::optional<QString> gitBranch(const QString &near, const QString &home);
 
 // `path` equals `folder` or lies below it; plain text comparison.
