@@ -1,0 +1,70 @@
+// The program's entry point: the snapshot mode when the command line asks for it,
+// otherwise the tray application, once per session.
+
+#include "AppDelegate.h"
+#include "QuitSignals.h"
+#include "SingleInstance.h"
+#include "Snapshot.h"
+
+#include <QApplication>
+
+#include <cstdio>
+
+using namespace TideWarden;
+
+namespace {
+
+QStringList argumentList(int argc, char **argv)
+{
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments.append(QString::fromLocal8Bit(argv[i]));
+    return arguments;
+}
+
+// The exit status of a start that found another instance running.
+int handOver(Platform::SingleInstance::Role role)
+{
+    switch (role) {
+    case Platform::SingleInstance::Role::handedOver:
+        return 0;
+    case Platform::SingleInstance::Role::lockedElsewhere:
+        std::fputs("Tide Warden is already running.\n", stderr);
+        return 0;
+    case Platform::SingleInstance::Role::unanswered:
+        std::fputs("Tide Warden is already running but did not answer.\n", stderr);
+        return 1;
+    case Platform::SingleInstance::Role::first:
+        break;
+    }
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (Snapshot::outputDirectory(argumentList(argc, argv))) {
+        std::fputs("The snapshot mode is not built yet.\n", stderr);
+        return 2;
+    }
+
+    // The name decides the settings folder (~/.config/tidewarden), so it comes first.
+    QCoreApplication::setApplicationName(QStringLiteral("tidewarden"));
+    QGuiApplication::setDesktopFileName(QStringLiteral("tidewarden"));
+    QApplication app(argc, argv);
+    app.setQuitOnLastWindowClosed(false);
+
+    Platform::QuitSignals quitSignals;
+    QObject::connect(&quitSignals, &Platform::QuitSignals::received, &app, &QCoreApplication::quit);
+
+    Platform::SingleInstance instance;
+    if (const auto role = instance.claim(); role != Platform::SingleInstance::Role::first)
+        return handOver(role);
+
+    AppDelegate delegate;
+    QObject::connect(&instance, &Platform::SingleInstance::toggleRequested, &delegate,
+                     &AppDelegate::togglePanel);
+    delegate.launch();
+    return app.exec();
+}
