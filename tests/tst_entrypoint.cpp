@@ -1,0 +1,200 @@
+// The tidewarden executable as a user starts it: one instance per session, a second start
+// handed over to the first, a clean end on the quit signals, the snapshot switch.
+
+#include "AppProcess.h"
+#include "DesktopSession.h"
+#include "Snapshot.h"
+
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QtTest>
+
+#include <csignal>
+#include <fcntl.h>
+#include <optional>
+#include <sys/file.h>
+#include <unistd.h>
+
+using namespace TideWarden;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString busName = QStringLiteral("org.tidewarden.TideWarden");
+
+// True when some process holds the lock file at `path`.
+bool isLockedElsewhere(const QString &path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool locked = ::flock(fd, LOCK_EX | LOCK_NB) != 0;
+    ::close(fd);
+    return locked;
+}
+
+} // namespace
+
+class EntryPointTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void outputDirectory_data();
+    void outputDirectory();
+    void snapshotSwitchEndsWithoutApplication_data();
+    void snapshotSwitchEndsWithoutApplication();
+    void secondStartLeavesFirstRunning_data();
+    void secondStartLeavesFirstRunning();
+    void quitSignalEndsCleanly_data();
+    void quitSignalEndsCleanly();
+    void withoutBusTheLockFileDecides();
+};
+
+void EntryPointTest::outputDirectory_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<std::optional<QString>>("expected");
+    const QString program = QStringLiteral("/usr/bin/tidewarden");
+    QTest::newRow("no arguments") << QStringList{program} << std::optional<QString>();
+    QTest::newRow("folder") << QStringList{program, u"--snapshot"_s, u"/tmp/shots"_s}
+                            << std::optional<QString>(u"/tmp/shots"_s);
+    QTest::newRow("switch last") << QStringList{program, u"--dark"_s, u"--snapshot"_s}
+                                 << std::optional<QString>();
+    QTest::newRow("first switch wins")
+        << QStringList{program, u"--snapshot"_s, u"a"_s, u"--snapshot"_s, u"b"_s}
+        << std::optional<QString>(u"a"_s);
+    QTest::newRow("folder with hyphens") << QStringList{program, u"--snapshot"_s, u"--dark"_s}
+                                         << std::optional<QString>(u"--dark"_s);
+    QTest::newRow("not exactly the switch")
+        << QStringList{program, u"--snapshot=x"_s, u"--Snapshot"_s, u"y"_s}
+        << std::optional<QString>();
+    QTest::newRow("program path is an argument")
+        << QStringList{u"--snapshot"_s, u"here"_s} << std::optional<QString>(u"here"_s);
+}
+
+void EntryPointTest::outputDirectory()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(std::optional<QString>, expected);
+    QCOMPARE(Snapshot::outputDirectory(arguments), expected);
+}
+
+void EntryPointTest::snapshotSwitchEndsWithoutApplication_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<bool>("startsApplication");
+    QTest::newRow("folder given") << QStringList{u"--snapshot"_s, u"shots"_s} << false;
+    QTest::newRow("switch last") << QStringList{u"--snapshot"_s} << true;
+}
+
+void EntryPointTest::snapshotSwitchEndsWithoutApplication()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(bool, startsApplication);
+    PrivateBus bus;
+    QVERIFY2(bus.error().isEmpty(), qPrintable(bus.error()));
+    AppHome home;
+    QVERIFY2(home.error().isEmpty(), qPrintable(home.error()));
+    QDBusConnection watcher = QDBusConnection::connectToBus(bus.address(), u"watcher"_s);
+
+    AppProcess app(home.environment());
+    QCOMPARE(app.start(arguments), QString());
+    if (startsApplication) {
+        QTRY_VERIFY_WITH_TIMEOUT(watcher.interface()->isServiceRegistered(busName).value(), 10000);
+        QCOMPARE(app.stopWith(SIGTERM, 5000), 0);
+    } else {
+        QVERIFY(app.process().waitForFinished(10000));
+        QCOMPARE(app.process().exitCode(), 2);
+        QVERIFY(app.standardError().contains(u"not built"_s));
+        QVERIFY(!watcher.interface()->isServiceRegistered(busName).value());
+    }
+    QDBusConnection::disconnectFromBus(u"watcher"_s);
+}
+
+void EntryPointTest::secondStartLeavesFirstRunning_data()
+{
+    QTest::addColumn<int>("starts");
+    QTest::newRow("second start") << 2;
+    QTest::newRow("third start") << 3;
+}
+
+void EntryPointTest::secondStartLeavesFirstRunning()
+{
+    QFETCH(int, starts);
+    PrivateBus bus;
+    QVERIFY2(bus.error().isEmpty(), qPrintable(bus.error()));
+    AppHome home;
+    QVERIFY2(home.error().isEmpty(), qPrintable(home.error()));
+    QDBusConnection watcher = QDBusConnection::connectToBus(bus.address(), u"watcher"_s);
+
+    AppProcess first(home.environment());
+    QCOMPARE(first.start(), QString());
+    QTRY_VERIFY_WITH_TIMEOUT(watcher.interface()->isServiceRegistered(busName).value(), 10000);
+    const uint owner = watcher.interface()->servicePid(busName).value();
+    QCOMPARE(qint64(owner), first.pid());
+
+    for (int i = 1; i < starts; ++i) {
+        AppProcess later(home.environment());
+        QCOMPARE(later.run(), 0);
+        QVERIFY(first.isRunning());
+        QCOMPARE(watcher.interface()->servicePid(busName).value(), owner);
+    }
+    QCOMPARE(first.stopWith(SIGTERM, 1000), 0);
+    QTRY_VERIFY(!watcher.interface()->isServiceRegistered(busName).value());
+    QDBusConnection::disconnectFromBus(u"watcher"_s);
+}
+
+void EntryPointTest::quitSignalEndsCleanly_data()
+{
+    QTest::addColumn<int>("signalNumber");
+    QTest::newRow("SIGTERM") << int(SIGTERM);
+    QTest::newRow("SIGINT") << int(SIGINT);
+    QTest::newRow("SIGHUP") << int(SIGHUP);
+}
+
+void EntryPointTest::quitSignalEndsCleanly()
+{
+    QFETCH(int, signalNumber);
+    PrivateBus bus;
+    QVERIFY2(bus.error().isEmpty(), qPrintable(bus.error()));
+    AppHome home;
+    QVERIFY2(home.error().isEmpty(), qPrintable(home.error()));
+    QDBusConnection watcher = QDBusConnection::connectToBus(bus.address(), u"watcher"_s);
+
+    AppProcess app(home.environment());
+    QCOMPARE(app.start(), QString());
+    QTRY_VERIFY_WITH_TIMEOUT(watcher.interface()->isServiceRegistered(busName).value(), 10000);
+    QCOMPARE(app.stopWith(signalNumber, 1000), 0);
+    QDBusConnection::disconnectFromBus(u"watcher"_s);
+}
+
+void EntryPointTest::withoutBusTheLockFileDecides()
+{
+    AppHome home;
+    QVERIFY2(home.error().isEmpty(), qPrintable(home.error()));
+    QProcessEnvironment environment = home.environment();
+    environment.insert(u"DBUS_SESSION_BUS_ADDRESS"_s, u"unix:path=/nonexistent/bus"_s);
+    const QString lockFile = home.runtimeDir() + u"/tidewarden.lock"_s;
+
+    AppProcess first(environment);
+    QCOMPARE(first.start(), QString());
+    QTRY_VERIFY_WITH_TIMEOUT(isLockedElsewhere(lockFile), 10000);
+
+    AppProcess second(environment);
+    QCOMPARE(second.run(), 0);
+    QVERIFY(second.standardError().contains(u"already running"_s));
+    QVERIFY(first.isRunning());
+
+    QCOMPARE(first.stopWith(SIGTERM, 1000), 0);
+    QVERIFY(!isLockedElsewhere(lockFile));
+    // The lock goes with the process, so the next start runs the application again.
+    AppProcess next(environment);
+    QCOMPARE(next.start(), QString());
+    QTRY_VERIFY_WITH_TIMEOUT(isLockedElsewhere(lockFile), 10000);
+    QVERIFY(next.isRunning());
+    QCOMPARE(next.stopWith(SIGTERM, 1000), 0);
+}
+
+QTEST_GUILESS_MAIN(EntryPointTest)
+#include "tst_entrypoint.moc"
