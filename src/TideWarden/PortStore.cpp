@@ -1,0 +1,259 @@
+#include "PortStore.h"
+
+#include <QtConcurrent/QtConcurrentRun>
+
+namespace TideWarden {
+
+namespace {
+
+constexpr double conflictWindowSeconds = 20;
+constexpr double toastSeconds = 2.6;
+constexpr double undoToastSeconds = 6.0;
+constexpr double statsPeriodSeconds = 1.0;
+
+// Stores `value` and says whether it differed.
+template <typename T> bool assign(T &field, T value)
+{
+    if (field == value)
+        return false;
+    field = std::move(value);
+    return true;
+}
+
+} // namespace
+
+PortStore::PortStore(AppSettings &settings, QObject *parent) : PortStore(settings, Engine(), parent)
+{
+}
+
+PortStore::PortStore(AppSettings &settings, Engine engine, QObject *parent)
+    : QObject(parent), m_settings(settings), m_engine(std::move(engine)),
+      m_sampler(std::make_shared<TideWardenKit::StatsSampler>())
+{
+}
+
+// Out of line: the members' timers and the sampler are destroyed here.
+PortStore::~PortStore() = default;
+
+void PortStore::setPorts(QList<ListeningPort> ports)
+{
+    if (assign(m_ports, std::move(ports)))
+        emit portsChanged();
+}
+
+void PortStore::setHasLoaded(bool loaded)
+{
+    if (assign(m_hasLoaded, loaded))
+        emit hasLoadedChanged();
+}
+
+void PortStore::setRoute(Route route)
+{
+    if (assign(m_route, std::move(route)))
+        emit routeChanged();
+}
+
+void PortStore::setConfirm(std::optional<KillRequest> request)
+{
+    if (assign(m_confirm, std::move(request)))
+        emit confirmChanged();
+}
+
+void PortStore::setQuery(QString query)
+{
+    if (assign(m_query, std::move(query)))
+        emit queryChanged();
+}
+
+void PortStore::setSegment(Segment segment)
+{
+    if (assign(m_segment, segment))
+        emit segmentChanged();
+}
+
+void PortStore::setToast(std::optional<Toast> toast)
+{
+    m_toast = std::move(toast);
+    emit toastChanged();
+}
+
+void PortStore::setKilling(QSet<QString> ids)
+{
+    if (assign(m_killing, std::move(ids)))
+        emit killingChanged();
+}
+
+void PortStore::setStats(std::optional<ProcessStats> stats)
+{
+    if (assign(m_stats, stats))
+        emit statsChanged();
+}
+
+void PortStore::setSearchFocusToken(qint64 token)
+{
+    if (assign(m_searchFocusToken, token))
+        emit searchFocusTokenChanged();
+}
+
+void PortStore::setActiveConflict(std::optional<PortConflict> conflict)
+{
+    if (assign(m_activeConflict, std::move(conflict)))
+        emit activeConflictChanged();
+}
+
+void PortStore::setPanelVisible(bool visible)
+{
+    if (!assign(m_panelVisible, visible))
+        return;
+    emit panelVisibleChanged();
+    panelVisibilityChanged();
+}
+
+void PortStore::setIsDemo(bool demo)
+{
+    if (assign(m_isDemo, demo))
+        emit isDemoChanged();
+}
+
+void PortStore::setPreviousPorts(QSet<Port> ports)
+{
+    if (assign(m_previousPorts, std::move(ports)))
+        emit previousPortsChanged();
+}
+
+void PortStore::setPreviousPIDs(QSet<Pid> pids)
+{
+    if (assign(m_previousPIDs, std::move(pids)))
+        emit previousPIDsChanged();
+}
+
+void PortStore::setExpectedStops(QSet<Port> ports)
+{
+    if (assign(m_expectedStops, std::move(ports)))
+        emit expectedStopsChanged();
+}
+
+void PortStore::setNotifiedConflicts(QSet<QString> keys)
+{
+    if (assign(m_notifiedConflicts, std::move(keys)))
+        emit notifiedConflictsChanged();
+}
+
+// --- Poll loop and refresh ---
+
+PortStore::Cadence PortStore::pollCadence(RefreshMode mode, bool panelShown)
+{
+    switch (mode) {
+    case RefreshMode::live:
+        return {true, panelShown ? 1.0 : 2.5};
+    case RefreshMode::every2:
+        return {true, 2.0};
+    case RefreshMode::every10:
+        return {true, 10.0};
+    case RefreshMode::onOpen:
+        return panelShown ? Cadence{true, 2.0} : Cadence{false, 1.0};
+    }
+    return {true, 2.5};
+}
+
+void PortStore::startPolling()
+{
+    if (m_isDemo)
+        return;
+    m_pollTimer.cancel();
+    pollTurn(++m_pollLoop);
+}
+
+// The mode and the panel's state are read afresh on every turn; a sleep is measured from
+// its own start, so the time a scan takes adds to the period.
+void PortStore::pollTurn(quint64 loop)
+{
+    if (loop != m_pollLoop)
+        return;
+    const Cadence cadence = pollCadence(m_settings.data().refresh, m_panelVisible);
+    const auto sleep = [this, loop, seconds = cadence.sleepSeconds] {
+        // A loop replaced while its refresh ran ends here.
+        if (loop == m_pollLoop)
+            m_pollTimer = clock().start(seconds, this, [this, loop] { pollTurn(loop); });
+    };
+    if (cadence.refreshes)
+        refresh().then(this, sleep);
+    else
+        sleep();
+}
+
+QFuture<void> PortStore::refresh()
+{
+    if (m_isDemo)
+        return QtFuture::makeReadyFuture();
+    const SettingsData &data = m_settings.data();
+    const QSet<Port> watched(data.watchedPorts.cbegin(), data.watchedPorts.cend());
+    const bool searchConflicts = data.notifyTaken;
+    const quint64 sequence = ++m_refreshesStarted;
+    return QtConcurrent::run([scan = m_engine.scan, conflicts = m_engine.conflicts,
+                              options = m_settings.scanOptions(), watched, searchConflicts] {
+               ScanResult result{scan(options), {}};
+               if (searchConflicts)
+                   result.conflicts = conflicts(watched, result.listeners, conflictWindowSeconds);
+               return result;
+           })
+        .then(this,
+              [this, sequence](ScanResult result) { applyScan(sequence, std::move(result)); });
+}
+
+// Refreshes overlap and their scans may finish in any order: a result older than the one
+// applied last is dropped, so a server that just stopped cannot come back from a slow
+// scan, nor be compared twice.
+void PortStore::applyScan(quint64 sequence, ScanResult result)
+{
+    if (sequence <= m_lastAppliedRefresh)
+        return;
+    m_lastAppliedRefresh = sequence;
+    setPorts(result.listeners);
+    handleAlerts(result.listeners, result.conflicts);
+    setHasLoaded(true);
+}
+
+// --- Toasts and detail statistics ---
+
+void PortStore::showToast(const QString &text, std::function<void()> undo)
+{
+    const double seconds = undo ? undoToastSeconds : toastSeconds;
+    setToast(Toast{QUuid::createUuid(), text, std::move(undo)});
+    m_toastTimer.cancel();
+    m_toastTimer = clock().start(seconds, this, [this] { setToast(std::nullopt); });
+}
+
+void PortStore::beginStats(Pid pid)
+{
+    if (m_isDemo)
+        return;
+    endStats();
+    m_sampler->reset();
+    setStats(std::nullopt);
+    sampleStats(m_statsLoop, pid);
+}
+
+void PortStore::endStats()
+{
+    ++m_statsLoop;
+    m_statsTimer.cancel();
+}
+
+// One sample at a time per loop: the next is taken a second after the last one arrived.
+void PortStore::sampleStats(quint64 loop, Pid pid)
+{
+    QtConcurrent::run([sampler = m_sampler, pid] {
+        return sampler->sample(pid);
+    }).then(this, [this, loop, pid](std::optional<ProcessStats> sample) {
+        if (loop != m_statsLoop)
+            return;
+        // A process that can no longer be read keeps its last figures on screen.
+        if (sample)
+            setStats(*sample);
+        m_statsTimer =
+            clock().start(statsPeriodSeconds, this, [this, loop, pid] { sampleStats(loop, pid); });
+    });
+}
+
+} // namespace TideWarden
