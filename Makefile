@@ -1,22 +1,36 @@
 # Entry points: `make test` installs what is missing, builds and runs every test;
 # `make test-sanitize` does the same in a separate AddressSanitizer/UBSan build and fails
 # on any sanitizer report, also one of a child process;
-# `make bench` installs ss, lsof and strace, builds and runs the scan benchmark.
+# `make bench` installs ss, lsof and strace, builds and runs the scan benchmark;
+# `make install` builds the application and installs it into PREFIX (default ~/.local);
+# `make run` installs it and starts it in the background, replacing a running one.
 BUILD_DIR ?= build
 SANITIZE_DIR ?= build-sanitize
 JOBS ?= $(shell nproc)
+PREFIX ?= $(HOME)/.local
 CTEST_FLAGS ?= --output-on-failure --timeout 300 -j $(JOBS)
 
 BENCH_ARGS ?=
 
-.PHONY: deps test test-sanitize build bench
+.PHONY: deps test test-sanitize build bench install run
 
 deps:
 	scripts/install-deps.sh build
 
+CONFIGURE = cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	-DCMAKE_INSTALL_PREFIX=$(abspath $(PREFIX))
+
 build: deps
-	cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	$(CONFIGURE)
 	cmake --build $(BUILD_DIR) -j $(JOBS)
+
+install: deps
+	$(CONFIGURE)
+	cmake --build $(BUILD_DIR) -j $(JOBS) --target tidewarden
+	cmake --install $(BUILD_DIR)
+
+run: install
+	scripts/run-installed.sh $(abspath $(PREFIX))
 
 test: build
 	cd $(BUILD_DIR) && ctest $(CTEST_FLAGS)
@@ -37,6 +51,6 @@ test-sanitize: deps
 
 bench:
 	scripts/install-deps.sh build bench
-	cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	$(CONFIGURE)
 	cmake --build $(BUILD_DIR) -j $(JOBS) --target scan_bench
 	$(BUILD_DIR)/bench/scan_bench $(BENCH_ARGS)

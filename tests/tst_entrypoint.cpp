@@ -33,6 +33,25 @@ bool isLockedElsewhere(const QString &path)
     return locked;
 }
 
+// True when `pid` has ended: gone, or a zombie that its parent (not this test) has not
+// reaped yet.
+bool hasEnded(pid_t pid)
+{
+    QFile stat(u"/proc/%1/stat"_s.arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return true;
+    const QByteArray fields = stat.readAll();
+    return fields.mid(fields.lastIndexOf(')') + 2, 1) == "Z";
+}
+
+// The pid in the script's "(pid N)", 0 when there is none.
+pid_t scriptPid(const QString &output, const QString &before)
+{
+    const QRegularExpression pattern(QRegularExpression::escape(before) + u" \\(pid (\\d+)\\)"_s);
+    const auto match = pattern.match(output);
+    return match.hasMatch() ? pid_t(match.captured(1).toInt()) : 0;
+}
+
 } // namespace
 
 class EntryPointTest : public QObject
@@ -49,6 +68,7 @@ private slots:
     void quitSignalEndsCleanly_data();
     void quitSignalEndsCleanly();
     void withoutBusTheLockFileDecides();
+    void runScriptReplacesTheInstalledInstance();
 };
 
 void EntryPointTest::outputDirectory_data()
@@ -194,6 +214,49 @@ void EntryPointTest::withoutBusTheLockFileDecides()
     QTRY_VERIFY_WITH_TIMEOUT(isLockedElsewhere(lockFile), 10000);
     QVERIFY(next.isRunning());
     QCOMPARE(next.stopWith(SIGTERM, 1000), 0);
+}
+
+void EntryPointTest::runScriptReplacesTheInstalledInstance()
+{
+    PrivateBus bus;
+    QVERIFY2(bus.error().isEmpty(), qPrintable(bus.error()));
+    AppHome home;
+    QVERIFY2(home.error().isEmpty(), qPrintable(home.error()));
+    QDBusConnection watcher = QDBusConnection::connectToBus(bus.address(), u"watcher"_s);
+
+    const QString prefix = home.path() + u"/prefix with space"_s;
+    const QString installed = prefix + u"/bin/tidewarden"_s;
+    QVERIFY(QDir().mkpath(prefix + u"/bin"_s));
+    QVERIFY(QFile::copy(QStringLiteral(TIDEWARDEN_PATH), installed));
+
+    const auto runScript = [&](QString *output) {
+        QProcess script;
+        script.setProcessEnvironment(home.environment());
+        script.setProcessChannelMode(QProcess::MergedChannels);
+        script.start(QStringLiteral(RUN_SCRIPT_PATH), {prefix});
+        const bool finished = script.waitForFinished(20000);
+        *output = QString::fromLocal8Bit(script.readAll());
+        return finished && script.exitStatus() == QProcess::NormalExit ? script.exitCode() : -1;
+    };
+
+    QString output;
+    QCOMPARE(runScript(&output), 0);
+    const pid_t first = scriptPid(output, u"is running"_s);
+    QVERIFY2(first > 0, qPrintable(output));
+    QCOMPARE(QFile::symLinkTarget(u"/proc/%1/exe"_s.arg(first)), installed);
+    QTRY_COMPARE_WITH_TIMEOUT(watcher.interface()->servicePid(busName).value(), uint(first), 10000);
+
+    QCOMPARE(runScript(&output), 0);
+    QCOMPARE(scriptPid(output, u"Stopped the running Tide Warden"_s), first);
+    const pid_t second = scriptPid(output, u"is running"_s);
+    QVERIFY2(second > 0 && second != first, qPrintable(output));
+    QVERIFY(hasEnded(first));
+    QTRY_COMPARE_WITH_TIMEOUT(watcher.interface()->servicePid(busName).value(), uint(second),
+                              10000);
+
+    QCOMPARE(::kill(second, SIGTERM), 0);
+    QTRY_VERIFY(hasEnded(second));
+    QDBusConnection::disconnectFromBus(u"watcher"_s);
 }
 
 QTEST_GUILESS_MAIN(EntryPointTest)

@@ -5,12 +5,27 @@
 
 namespace Platform::Installation {
 
+QString binDir()
+{
+    return QStringLiteral(TIDEWARDEN_INSTALL_BINDIR);
+}
+
+QString installedExecutable()
+{
+    return binDir() + QStringLiteral("/tidewarden");
+}
+
+bool liesIn(const QString &executable, const QString &folder)
+{
+    const QString file = QFileInfo(executable).canonicalFilePath();
+    const QString canonicalFolder = QFileInfo(folder).canonicalFilePath();
+    return !file.isEmpty() && !canonicalFolder.isEmpty() &&
+           QFileInfo(file).path() == canonicalFolder;
+}
+
 bool runsInstalled()
 {
-    const QString installed =
-        QFileInfo(QStringLiteral(TIDEWARDEN_INSTALL_BINDIR)).canonicalFilePath();
-    return !installed.isEmpty() &&
-           QFileInfo(QCoreApplication::applicationDirPath()).canonicalFilePath() == installed;
+    return liesIn(QCoreApplication::applicationFilePath(), binDir());
 }
 
 } // namespace Platform::Installation
