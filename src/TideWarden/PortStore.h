@@ -137,6 +137,12 @@ public:
     // current tab (set at start-up, absent in the snapshot mode).
     std::function<void()> closePanel;
     std::function<void()> showSettings;
+    // Posts a desktop notification when notifications are allowed (set by the notifier);
+    // a kill that frees a wanted port announces it through this.
+    std::function<void(const QString &title, const QString &body)> postNotification;
+    // Posts the notice of a newly announced port conflict when notifications are allowed
+    // (set by the notifier).
+    std::function<void(const PortConflict &conflict)> postConflict;
 
     // --- Poll loop and refresh ---
 
@@ -165,6 +171,8 @@ public:
     bool isStale(const ListeningPort &listener) const;
     // The project root with the home folder written as "~".
     std::optional<QString> folderLabel(const ListeningPort &listener) const;
+    // The path with the home folder written as "~": /home/ann/code/shop is ~/code/shop.
+    static QString abbreviatingHome(const QString &path);
     // Among all published listeners, hidden ones included.
     std::optional<ListeningPort> port(const QString &id) const;
     QString menuBarTitle() const;
@@ -211,6 +219,23 @@ public:
     // stoppable listener on that port.
     void submitQuery();
 
+    // --- Answers to notifications (PortStoreNotifications.cpp) ---
+
+    // The process that held a port when a notice about the port went out; the start time
+    // tells it from a later process that got the same id.
+    struct PortHolder
+    {
+        Pid pid = 0;
+        std::optional<QDateTime> startedAt;
+        friend bool operator==(const PortHolder &, const PortHolder &) = default;
+    };
+    // The user's answer to a notice, by the notice's action name: "kill-free" stops the
+    // port's `holder` while it still holds the port (a toast says so when another process
+    // holds it now), "open" opens the port's address, "kill-all" stops every development
+    // server. Anything else does nothing.
+    void handleNotificationAction(const QString &action, std::optional<Port> port,
+                                  const std::optional<PortHolder> &holder);
+
 signals:
     void portsChanged();
     void hasLoadedChanged();
@@ -241,6 +266,7 @@ private:
     void applyScan(quint64 sequence, ScanResult result);
     // The comparison with the previous scan and its bookkeeping (PortStoreAlerts.cpp).
     void handleAlerts(const QList<ListeningPort> &newPorts, const QList<PortConflict> &conflicts);
+    void announceConflict(const PortConflict &conflict);
     void panelVisibilityChanged();
     void sampleStats(quint64 loop, Pid pid);
     QList<ListeningPort> searched() const;

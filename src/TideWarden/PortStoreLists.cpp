@@ -17,19 +17,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// The path with the home folder written as "~": /home/ann/code/shop is ~/code/shop.
-QString abbreviatingHome(const QString &path)
-{
-    const QString home = QDir::homePath();
-    if (home.isEmpty() || home == u'/')
-        return path;
-    if (path == home)
-        return u"~"_s;
-    if (path.startsWith(home) && path.at(home.size()) == u'/')
-        return u'~' + path.mid(home.size());
-    return path;
-}
-
 std::optional<QString> projectRoot(const TideWardenKit::ListeningPort &listener)
 {
     if (listener.project && !listener.project->root.isEmpty())
@@ -178,6 +165,18 @@ QString PortStore::uptimeText(const ListeningPort &listener) const
     }
     const QString uptime = TideWardenKit::Format::uptime(*listener.startedAt, clock().now());
     return isStale(listener) ? u"running "_s + uptime : uptime;
+}
+
+QString PortStore::abbreviatingHome(const QString &path)
+{
+    const QString home = QDir::homePath();
+    if (home.isEmpty() || home == u'/')
+        return path;
+    if (path == home)
+        return u"~"_s;
+    if (path.startsWith(home) && path.at(home.size()) == u'/')
+        return u'~' + path.mid(home.size());
+    return path;
 }
 
 std::optional<QString> PortStore::folderLabel(const ListeningPort &listener) const
