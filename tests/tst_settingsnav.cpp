@@ -1,0 +1,68 @@
+// The settings window's tabs and the shared selection.
+
+#include "SettingsNav.h"
+
+#include <QSignalSpy>
+#include <QtTest>
+
+using namespace TideWarden;
+using namespace Qt::StringLiterals;
+
+class SettingsNavTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void tabs_data();
+    void tabs();
+    void tabOrder();
+    void setTabNotifiesOnlyOnChange();
+};
+
+void SettingsNavTest::tabs_data()
+{
+    QTest::addColumn<SettingsTab>("tab");
+    QTest::addColumn<QString>("raw");
+    QTest::addColumn<QString>("title");
+    QTest::newRow("general") << SettingsTab::general << u"general"_s << u"General"_s;
+    QTest::newRow("ports") << SettingsTab::ports << u"ports"_s << u"Ports"_s;
+    QTest::newRow("projects") << SettingsTab::projects << u"projects"_s << u"Projects"_s;
+    QTest::newRow("alerts") << SettingsTab::alerts << u"alerts"_s << u"Alerts"_s;
+    QTest::newRow("about") << SettingsTab::about << u"about"_s << u"About"_s;
+}
+
+void SettingsNavTest::tabs()
+{
+    QFETCH(SettingsTab, tab);
+    QFETCH(QString, raw);
+    QFETCH(QString, title);
+    QCOMPARE(rawValue(tab), raw);
+    QCOMPARE(fromRawValue<SettingsTab>(raw), std::optional<SettingsTab>(tab));
+    QCOMPARE(fromRawValue<SettingsTab>(raw.toUpper()), std::optional<SettingsTab>());
+    QCOMPARE(TideWarden::title(tab), title);
+    QVERIFY(!symbol(tab).isEmpty());
+}
+
+void SettingsNavTest::tabOrder()
+{
+    QCOMPARE(allCases<SettingsTab>(),
+             (QList<SettingsTab>{SettingsTab::general, SettingsTab::ports, SettingsTab::projects,
+                                 SettingsTab::alerts, SettingsTab::about}));
+}
+
+void SettingsNavTest::setTabNotifiesOnlyOnChange()
+{
+    SettingsNav nav;
+    QCOMPARE(nav.tab(), SettingsTab::general);
+    QSignalSpy changed(&nav, &SettingsNav::tabChanged);
+    nav.setTab(SettingsTab::general);
+    QCOMPARE(changed.count(), 0);
+    nav.setTab(SettingsTab::alerts);
+    QCOMPARE(changed.count(), 1);
+    QCOMPARE(nav.tab(), SettingsTab::alerts);
+    nav.setTab(SettingsTab::alerts);
+    QCOMPARE(changed.count(), 1);
+}
+
+QTEST_GUILESS_MAIN(SettingsNavTest)
+#include "tst_settingsnav.moc"
