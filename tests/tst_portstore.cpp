@@ -9,6 +9,7 @@
 #include <QSemaphore>
 #include <QSignalSpy>
 #include <QTest>
+#include <QThreadPool>
 
 #include <atomic>
 
@@ -126,7 +127,7 @@ private slots:
         QVERIFY(!f.store.isDemo());
         // The constructor starts nothing.
         QCOMPARE(f.clock.pendingCount(), 0);
-        QTest::qWait(20);
+        QThreadPool::globalInstance()->waitForDone(); // any scan started has run
         QCOMPARE(f.scan.calls(), 0);
     }
 
@@ -206,7 +207,7 @@ private slots:
         Fixture f(data);
         f.store.startPolling();
         f.clock.advance(5);
-        QTest::qWait(20);
+        QThreadPool::globalInstance()->waitForDone(); // any scan started has run
         QCOMPARE(f.scan.calls(), 0);
         QVERIFY(!f.store.hasLoaded());
 
@@ -243,7 +244,7 @@ private slots:
         store.reset();
         QCOMPARE(clock.pendingCount(), 0);
         clock.advance(10);
-        QTest::qWait(20);
+        QThreadPool::globalInstance()->waitForDone(); // any scan started has run
         QCOMPARE(scan.calls(), 1);
     }
 
@@ -259,7 +260,7 @@ private slots:
         f.store.setPanelVisible(true);
         f.store.beginStats(11);
         f.clock.advance(10);
-        QTest::qWait(20);
+        QThreadPool::globalInstance()->waitForDone(); // any scan started has run
         QCOMPARE(f.scan.calls(), 0);
         QCOMPARE(f.store.ports(), demo);
         QVERIFY(!f.store.stats());
@@ -337,6 +338,31 @@ private slots:
         QCOMPARE(store.ports(), newer);
         QCOMPARE(ports.count(), 1);
         QCOMPARE(store.previousPorts(), QSet<Port>{5173}); // the old scan was not evaluated
+    }
+
+    // The scan runs to its end; its result goes nowhere, and a caller waiting for the
+    // refresh sees it cancelled.
+    void theStoreMayGoWhileItsScanRuns()
+    {
+        FakeClock clock;
+        AppSettings settings(SettingsData(), false);
+        auto gate = std::make_shared<QSemaphore>();
+        auto started = std::make_shared<std::atomic<bool>>(false);
+        auto store = std::make_unique<PortStore>(
+            settings, PortStore::Engine{&clock, [gate, started](const ScanOptions &) {
+                                            *started = true;
+                                            gate->acquire();
+                                            return Listeners{project(3000, 11, u"shop"_s)};
+                                        }});
+        store->startPolling();
+        QFuture<void> done = store->refresh();
+        QTRY_VERIFY(*started);
+        store.reset();
+        QVERIFY(done.isFinished());
+        QVERIFY(done.isCanceled());
+        gate->release(2);
+        QThreadPool::globalInstance()->waitForDone();
+        QCOMPARE(clock.pendingCount(), 0);
     }
 
     void theConflictSearchRunsOnlyWhenAsked_data()

@@ -1,5 +1,7 @@
 #include "PortStore.h"
 
+#include <QFutureWatcher>
+#include <QPromise>
 #include <QtConcurrent/QtConcurrentRun>
 
 namespace TideWarden {
@@ -18,6 +20,21 @@ template <typename T> bool assign(T &field, T value)
         return false;
     field = std::move(value);
     return true;
+}
+
+// Runs `work` on the thread pool and hands its result to `done` on the context's thread,
+// through the event loop; nothing is handed over once the context is gone, while the work
+// itself runs to its end.
+template <typename Work, typename Done> void inBackground(QObject *context, Work work, Done done)
+{
+    using Result = std::invoke_result_t<Work>;
+    auto *watcher = new QFutureWatcher<Result>(context);
+    QObject::connect(watcher, &QFutureWatcherBase::finished, context,
+                     [watcher, done = std::move(done)]() mutable {
+                         watcher->deleteLater();
+                         done(watcher->result());
+                     });
+    watcher->setFuture(QtConcurrent::run(std::move(work)));
 }
 
 } // namespace
@@ -177,7 +194,7 @@ void PortStore::pollTurn(quint64 loop)
             m_pollTimer = clock().start(seconds, this, [this, loop] { pollTurn(loop); });
     };
     if (cadence.refreshes)
-        refresh().then(this, sleep);
+        startRefresh(sleep);
     else
         sleep();
 }
@@ -186,19 +203,33 @@ QFuture<void> PortStore::refresh()
 {
     if (m_isDemo)
         return QtFuture::makeReadyFuture();
+    // Finishes when the result has been handled; cancelled when the store goes first.
+    auto handled = std::make_shared<QPromise<void>>();
+    handled->start();
+    QFuture<void> future = handled->future();
+    startRefresh([handled] { handled->finish(); });
+    return future;
+}
+
+void PortStore::startRefresh(std::function<void()> handled)
+{
     const SettingsData &data = m_settings.data();
     const QSet<Port> watched(data.watchedPorts.cbegin(), data.watchedPorts.cend());
     const bool searchConflicts = data.notifyTaken;
     const quint64 sequence = ++m_refreshesStarted;
-    return QtConcurrent::run([scan = m_engine.scan, conflicts = m_engine.conflicts,
-                              options = m_settings.scanOptions(), watched, searchConflicts] {
-               ScanResult result{scan(options), {}};
-               if (searchConflicts)
-                   result.conflicts = conflicts(watched, result.listeners, conflictWindowSeconds);
-               return result;
-           })
-        .then(this,
-              [this, sequence](ScanResult result) { applyScan(sequence, std::move(result)); });
+    inBackground(
+        this,
+        [scan = m_engine.scan, conflicts = m_engine.conflicts, options = m_settings.scanOptions(),
+         watched, searchConflicts] {
+            ScanResult result{scan(options), {}};
+            if (searchConflicts)
+                result.conflicts = conflicts(watched, result.listeners, conflictWindowSeconds);
+            return result;
+        },
+        [this, sequence, handled = std::move(handled)](ScanResult result) {
+            applyScan(sequence, std::move(result));
+            handled();
+        });
 }
 
 // Refreshes overlap and their scans may finish in any order: a result older than the one
@@ -219,7 +250,7 @@ void PortStore::applyScan(quint64 sequence, ScanResult result)
 void PortStore::showToast(const QString &text, std::function<void()> undo)
 {
     const double seconds = undo ? undoToastSeconds : toastSeconds;
-    setToast(Toast{QUuid::createUuid(), text, std::move(undo)});
+    setToast(Toast{.text = text, .undo = std::move(undo)});
     m_toastTimer.cancel();
     m_toastTimer = clock().start(seconds, this, [this] { setToast(std::nullopt); });
 }
@@ -243,17 +274,17 @@ void PortStore::endStats()
 // One sample at a time per loop: the next is taken a second after the last one arrived.
 void PortStore::sampleStats(quint64 loop, Pid pid)
 {
-    QtConcurrent::run([sampler = m_sampler, pid] {
-        return sampler->sample(pid);
-    }).then(this, [this, loop, pid](std::optional<ProcessStats> sample) {
-        if (loop != m_statsLoop)
-            return;
-        // A process that can no longer be read keeps its last figures on screen.
-        if (sample)
-            setStats(*sample);
-        m_statsTimer =
-            clock().start(statsPeriodSeconds, this, [this, loop, pid] { sampleStats(loop, pid); });
-    });
+    inBackground(
+        this, [sampler = m_sampler, pid] { return sampler->sample(pid); },
+        [this, loop, pid](std::optional<ProcessStats> sample) {
+            if (loop != m_statsLoop)
+                return;
+            // A process that can no longer be read keeps its last figures on screen.
+            if (sample)
+                setStats(*sample);
+            m_statsTimer = clock().start(statsPeriodSeconds, this,
+                                         [this, loop, pid] { sampleStats(loop, pid); });
+        });
 }
 
 } // namespace TideWarden

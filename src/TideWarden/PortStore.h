@@ -263,6 +263,8 @@ private:
     };
 
     void pollTurn(quint64 loop);
+    // Calls `handled` once the result has been applied or dropped.
+    void startRefresh(std::function<void()> handled);
     void applyScan(quint64 sequence, ScanResult result);
     // The comparison with the previous scan and its bookkeeping (PortStoreAlerts.cpp).
     void handleAlerts(const QList<ListeningPort> &newPorts, const QList<PortConflict> &conflicts);
