@@ -1,4 +1,5 @@
 #include "PortScanner.h"
+#include "PortScannerInternal.h"
 
 #include "ProcFs.h"
 #include "ProcessInspector.h"
@@ -11,6 +12,7 @@
 #include <atomic>
 #include <cerrno>
 #include <charconv>
+#include <cstdlib>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
@@ -24,20 +26,12 @@ using namespace Qt::StringLiterals;
 
 namespace TideWardenKit::PortScanner {
 
-namespace {
+namespace detail {
 
 using ProcFs::ProcessDir;
 using SocketDiag::ListeningSockets;
 
-// A process that holds at least one listening socket, with its /proc folder kept open for
-// the facts that are read afterwards.
-struct Holder
-{
-    Pid pid = 0;
-    ProcessDir dir;
-    BsdInfo info;
-    QList<SocketInfo> sockets;
-};
+namespace {
 
 std::optional<quint64> socketInode(const char *link, ssize_t length)
 {
@@ -53,13 +47,13 @@ std::optional<quint64> socketInode(const char *link, ssize_t length)
     return inode;
 }
 
-// Walks the fd links of one process and keeps the listening sockets among them. An fd
-// folder that refuses one link (another user's process) refuses them all, so the walk
-// stops at the first EACCES. `linksRead` grows by the number of links read.
-QList<SocketInfo> heldListeningSockets(const ProcessDir &dir, const ListeningSockets &listening,
+// Walks the fd links of one process and keeps the listening sockets among them, one entry
+// per socket. An fd folder that refuses one link (another user's process) refuses them
+// all, so the walk stops at the first EACCES. `linksRead` grows by the number of links read.
+QList<HeldSocket> heldListeningSockets(const ProcessDir &dir, const ListeningSockets &listening,
                                        qsizetype &linksRead)
 {
-    QList<SocketInfo> held;
+    QList<HeldSocket> held;
     const ProcFs::UniqueFd fdDir(::openat(dir.fd(), "fd", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!fdDir.isValid())
         return held;
@@ -83,41 +77,34 @@ QList<SocketInfo> heldListeningSockets(const ProcessDir &dir, const ListeningSoc
                 continue; // the descriptor was closed meanwhile
             }
             const auto inode = socketInode(link, linkLength);
-            if (!inode)
+            if (!inode || !listening.contains(*inode))
                 continue;
-            const auto socket = listening.constFind(*inode);
-            if (socket != listening.constEnd())
-                held.append(*socket);
+            const bool known = std::any_of(held.begin(), held.end(),
+                                           [&](const HeldSocket &h) { return h.inode == *inode; });
+            if (!known)
+                held.append({std::atoi(entry->d_name), *inode});
         }
     }
 }
-
-// Who may be listed: everybody, or only the scanning user.
-struct UserFilter
-{
-    bool currentUserOnly = true;
-    Uid currentUser = 0;
-
-    bool admits(Uid uid) const { return !currentUserOnly || uid == currentUser; }
-};
 
 // The user filter needs status alone; stat, for the rest of the BSD information, is read
 // only for a process that holds a listening socket. `linksRead` grows by the number of fd
 // links read.
 std::optional<Holder> holderOf(Pid pid, const ListeningSockets &listening, UserFilter users,
-                               qsizetype &linksRead)
+                               qsizetype &linksRead, qsizetype &foldersWalked)
 {
     ProcessDir dir(pid);
     const auto uid = dir.effectiveUid();
     if (!uid || !users.admits(*uid))
         return std::nullopt;
-    QList<SocketInfo> sockets = heldListeningSockets(dir, listening, linksRead);
-    if (sockets.isEmpty())
+    ++foldersWalked;
+    QList<HeldSocket> held = heldListeningSockets(dir, listening, linksRead);
+    if (held.isEmpty())
         return std::nullopt;
     const auto fields = dir.stat();
     if (!fields)
         return std::nullopt; // gone meanwhile
-    return Holder{pid, std::move(dir), ProcFs::bsdInfo(*fields, *uid), std::move(sockets)};
+    return Holder{pid, std::move(dir), ProcFs::bsdInfo(*fields, *uid), std::move(held)};
 }
 
 // Reading every process's fd links, one readlink per descriptor, is most of a scan's work,
@@ -130,24 +117,28 @@ constexpr unsigned finderThreads = 4; // the calling thread included
 constexpr qsizetype finderBatch = 8;  // processes taken from the list at a time
 constexpr qsizetype parallelAfterLinks = 1024;
 
-// The holders among `pids`, in pid-list order.
+} // namespace
+
 std::vector<Holder> findHolders(const QList<Pid> &pids, const ListeningSockets &listening,
-                                UserFilter users)
+                                UserFilter users, qsizetype *fdFoldersWalked)
 {
     std::vector<std::optional<Holder>> found(size_t(pids.size()));
     std::atomic<qsizetype> next{0};
+    std::atomic<qsizetype> walked{0};
     // Takes batches until the list is done (false) or `linkBudget` links were read (true).
     const auto work = [&](qsizetype linkBudget) {
         qsizetype links = 0;
-        while (links < linkBudget) {
+        qsizetype folders = 0;
+        bool more = true;
+        while (links < linkBudget && more) {
             const qsizetype start = next.fetch_add(finderBatch, std::memory_order_relaxed);
-            if (start >= pids.size())
-                return false;
+            more = start < pids.size();
             const qsizetype end = std::min(start + finderBatch, pids.size());
             for (qsizetype i = start; i < end; ++i)
-                found[size_t(i)] = holderOf(pids[i], listening, users, links);
+                found[size_t(i)] = holderOf(pids[i], listening, users, links, folders);
         }
-        return true;
+        walked.fetch_add(folders, std::memory_order_relaxed);
+        return more;
     };
     constexpr qsizetype unlimited = std::numeric_limits<qsizetype>::max();
     if (work(parallelAfterLinks)) {
@@ -163,6 +154,8 @@ std::vector<Holder> findHolders(const QList<Pid> &pids, const ListeningSockets &
         }
         work(unlimited);
     } // the helpers are joined here
+    if (fdFoldersWalked)
+        *fdFoldersWalked += walked.load(std::memory_order_relaxed);
     std::vector<Holder> holders;
     for (std::optional<Holder> &holder : found) {
         if (holder)
@@ -170,6 +163,8 @@ std::vector<Holder> findHolders(const QList<Pid> &pids, const ListeningSockets &
     }
     return holders;
 }
+
+namespace {
 
 // The project behind the process and what it is built with.
 void describeProject(ListeningPort &prototype, const ScanOptions &options, const QString &home)
@@ -186,7 +181,8 @@ void describeProject(ListeningPort &prototype, const ScanOptions &options, const
     prototype.detectedBy = ProjectResolver::detectedBy(facts, prototype.project);
 }
 
-// The process facts that every listener of `holder` shares.
+} // namespace
+
 ListeningPort describe(const Holder &holder, const ScanOptions &options, const QString &home)
 {
     const ProcessDir &dir = holder.dir;
@@ -209,6 +205,20 @@ ListeningPort describe(const Holder &holder, const ScanOptions &options, const Q
     return prototype;
 }
 
+QList<SocketInfo> socketsOf(const QList<HeldSocket> &held, const ListeningSockets &listening)
+{
+    QList<SocketInfo> sockets;
+    sockets.reserve(held.size());
+    for (const HeldSocket &socket : held) {
+        const auto info = listening.constFind(socket.inode);
+        if (info != listening.constEnd())
+            sockets.append(*info);
+    }
+    return sockets;
+}
+
+namespace {
+
 // The container map is asked for only when a container runtime's forwarder listens,
 // since every fresh map costs a docker run.
 void attachDockerContainers(QList<ListeningPort> &listeners)
@@ -218,6 +228,23 @@ void attachDockerContainers(QList<ListeningPort> &listeners)
     if (anyDocker)
         attachContainers(listeners, DockerMap::containers(8.0));
 }
+
+} // namespace
+
+QList<ListeningPort> assemble(const QList<DescribedHolder> &holders, const ScanOptions &options)
+{
+    QList<ListeningPort> listeners;
+    for (const DescribedHolder &holder : holders)
+        listeners.append(listenersOf(holder.prototype, holder.sockets, options.mergeSockets));
+    if (options.dockerCompose)
+        attachDockerContainers(listeners);
+    sortListeners(listeners);
+    return listeners;
+}
+
+} // namespace detail
+
+namespace {
 
 int exposureRank(const Exposure &exposure)
 {
@@ -302,19 +329,16 @@ void sortListeners(QList<ListeningPort> &listeners)
 
 QList<ListeningPort> scan(const ScanOptions &options)
 {
-    QList<ListeningPort> listeners;
-    const ListeningSockets listening = SocketDiag::listeningSockets();
+    using namespace detail;
+    const SocketDiag::ListeningSockets listening = SocketDiag::listeningSockets();
     if (listening.isEmpty())
-        return listeners;
+        return {};
     const UserFilter users{options.currentUserOnly, ::getuid()};
     const QString home = QDir::homePath();
+    QList<DescribedHolder> described;
     for (const Holder &holder : findHolders(ProcessInspector::allPIDs(), listening, users))
-        listeners.append(
-            listenersOf(describe(holder, options, home), holder.sockets, options.mergeSockets));
-    if (options.dockerCompose)
-        attachDockerContainers(listeners);
-    sortListeners(listeners);
-    return listeners;
+        described.append({describe(holder, options, home), socketsOf(holder.held, listening)});
+    return assemble(described, options);
 }
 
 QList<ListeningPort> scan(bool currentUserOnly)

@@ -43,6 +43,19 @@ qint64 bootTimeSeconds();
 long clockTicksPerSecond();
 long pageSize();
 
+// One numeric entry of /proc: a process and the inode of its folder. The kernel numbers
+// each process's folder anew, so a pid that was reused shows up with another inode (the
+// same process may also get a new one when its folder was dropped from the cache).
+struct ProcessEntry
+{
+    Pid pid = 0;
+    quint64 inode = 0;
+
+    friend bool operator==(const ProcessEntry &, const ProcessEntry &) = default;
+};
+// Every process of /proc, in the kernel's listing order.
+QList<ProcessEntry> processEntries();
+
 // Command lines and environments larger than this are cut (the kernel's own limit is
 // lower on every usual configuration).
 inline constexpr qsizetype argumentAreaLimit = 8 * 1024 * 1024;

@@ -20,24 +20,8 @@ using ProcFs::ProcessDir;
 QList<Pid> allPIDs()
 {
     QList<Pid> pids;
-    // A fresh descriptor per listing: concurrent listings must not share a read offset.
-    const int fd = ::openat(ProcFs::root(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        return pids;
-    DIR *dir = ::fdopendir(fd);
-    if (!dir) {
-        ::close(fd);
-        return pids;
-    }
-    while (const dirent *entry = ::readdir(dir)) {
-        const char *name = entry->d_name;
-        Pid pid = 0;
-        const char *end = name + std::char_traits<char>::length(name);
-        const auto [last, error] = std::from_chars(name, end, pid);
-        if (error == std::errc() && last == end && pid > 0)
-            pids.append(pid);
-    }
-    ::closedir(dir);
+    for (const ProcFs::ProcessEntry &entry : ProcFs::processEntries())
+        pids.append(entry.pid);
     return pids;
 }
 

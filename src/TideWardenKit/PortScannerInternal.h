@@ -1,0 +1,64 @@
+#pragma once
+
+// The steps of a scan, shared by the stateless full scan and the incremental scanner.
+// Call order: listen to the kernel's socket dump, find the holders among a list of pids,
+// describe each holder once, then assemble the listeners.
+
+#include "PortScanner.h"
+#include "ProcFs.h"
+#include "SocketDiag.h"
+
+#include <vector>
+
+namespace TideWardenKit::PortScanner::detail {
+
+// One descriptor of a process that names a listening socket.
+struct HeldSocket
+{
+    int fd = -1;
+    quint64 inode = 0;
+};
+
+// A process that holds at least one listening socket, with its /proc folder kept open for
+// the facts that are read afterwards.
+struct Holder
+{
+    Pid pid = 0;
+    ProcFs::ProcessDir dir;
+    BsdInfo info;
+    QList<HeldSocket> held; // one entry per socket inode, at the first descriptor found
+};
+
+// Who may be listed: everybody, or only the scanning user.
+struct UserFilter
+{
+    bool currentUserOnly = true;
+    Uid currentUser = 0;
+
+    bool admits(Uid uid) const { return !currentUserOnly || uid == currentUser; }
+};
+
+// The holders among `pids`, in pid-list order. `fdFoldersWalked`, when given, grows by the
+// number of fd folders read.
+std::vector<Holder> findHolders(const QList<Pid> &pids,
+                                const SocketDiag::ListeningSockets &listening, UserFilter users,
+                                qsizetype *fdFoldersWalked = nullptr);
+
+// The process facts that every listener of `holder` shares.
+ListeningPort describe(const Holder &holder, const ScanOptions &options, const QString &home);
+
+// The listening sockets behind `held`, looked up in `listening`.
+QList<SocketInfo> socketsOf(const QList<HeldSocket> &held,
+                            const SocketDiag::ListeningSockets &listening);
+
+// One described process with the sockets it holds.
+struct DescribedHolder
+{
+    ListeningPort prototype;
+    QList<SocketInfo> sockets;
+};
+
+// The final list: each holder's listeners in holder order, the Docker pass, the sort.
+QList<ListeningPort> assemble(const QList<DescribedHolder> &holders, const ScanOptions &options);
+
+} // namespace TideWardenKit::PortScanner::detail

@@ -1,0 +1,342 @@
+// The incremental scanner against the full scan, with a family of real processes that fork,
+// exit, open and close listeners, hand sockets to each other and exec between scans. The
+// test runs in a network namespace of its own, so that only its own listeners are seen and
+// the rest of the machine cannot make the two scans differ.
+
+#include "IncrementalScanner.h"
+#include "PortScanner.h"
+#include "ProjectTree.h"
+
+#include <QDir>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <net/if.h>
+#include <sched.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+using namespace TideWardenKit;
+
+namespace {
+
+// Enters a new network namespace with its loopback interface up; empty, or why not.
+QString enterPrivateNetwork()
+{
+    if (::unshare(CLONE_NEWNET) != 0)
+        return QStringLiteral("unshare(CLONE_NEWNET): %1")
+            .arg(QString::fromLocal8Bit(strerror(errno)));
+    const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    ifreq request{};
+    std::strncpy(request.ifr_name, "lo", IFNAMSIZ - 1);
+    const bool up = fd >= 0 && ::ioctl(fd, SIOCGIFFLAGS, &request) == 0 &&
+                    (request.ifr_flags |= IFF_UP, ::ioctl(fd, SIOCSIFFLAGS, &request) == 0);
+    if (fd >= 0)
+        ::close(fd);
+    return up ? QString() : QStringLiteral("cannot bring the loopback interface up");
+}
+
+// The process family helper, driven one command at a time.
+class Family
+{
+public:
+    Family()
+    {
+        m_head.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_head.start(QStringLiteral(PROCESS_FAMILY_PATH), {});
+        const QString ready = readLine();
+        if (ready.startsWith(QLatin1String("READY ")))
+            m_members.insert(0, {ready.mid(6).toLongLong(), {}});
+    }
+    ~Family()
+    {
+        m_head.closeWriteChannel();
+        m_head.waitForFinished(5000);
+        // Members end when their channels close; wait so that none outlives the test.
+        for (const Member &member : std::as_const(m_members))
+            waitGone(member.pid);
+    }
+
+    bool isReady() const { return m_members.contains(0); }
+
+    // The reply's words, "OK" first, or an empty list (and `error()`) on failure.
+    QStringList ask(const QString &command)
+    {
+        m_head.write(command.toUtf8() + '\n');
+        const QString reply = readLine();
+        if (!reply.startsWith(QLatin1String("OK"))) {
+            m_error = command + QLatin1String(" -> ") + reply;
+            return {};
+        }
+        return reply.split(u' ', Qt::SkipEmptyParts);
+    }
+    QString error() const { return m_error; }
+
+    struct Member
+    {
+        qint64 pid = 0;
+        QMap<int, quint16> sockets; // descriptor -> port
+    };
+    QMap<int, Member> &members() { return m_members; }
+
+    static bool waitGone(qint64 pid)
+    {
+        QDeadlineTimer deadline(5000);
+        while (QFileInfo::exists(QStringLiteral("/proc/%1").arg(pid)) && !deadline.hasExpired())
+            QThread::msleep(2);
+        return !QFileInfo::exists(QStringLiteral("/proc/%1").arg(pid));
+    }
+
+private:
+    QString readLine()
+    {
+        while (!m_head.canReadLine()) {
+            if (!m_head.waitForReadyRead(10000))
+                return QStringLiteral("(no answer)");
+        }
+        return QString::fromUtf8(m_head.readLine()).trimmed();
+    }
+
+    QProcess m_head;
+    QMap<int, Member> m_members;
+    QString m_error;
+};
+
+// What differs between two lists, for a failure message.
+QString difference(const QList<ListeningPort> &actual, const QList<ListeningPort> &expected)
+{
+    const auto line = [](const ListeningPort &l) {
+        return QStringLiteral("%1 pid %2 %3 args %4 cwd %5 project %6 parent %7 sockets %8")
+            .arg(l.id())
+            .arg(l.pid)
+            .arg(l.processName, l.arguments.join(u' '), l.workingDirectory.value_or(QString()),
+                 l.project ? l.project->root : QString())
+            .arg(l.parentPID)
+            .arg(l.sockets.size());
+    };
+    QStringList text{QStringLiteral("incremental:")};
+    for (const ListeningPort &l : actual)
+        text << line(l);
+    text << QStringLiteral("full:");
+    for (const ListeningPort &l : expected)
+        text << line(l);
+    return text.join(u'\n');
+}
+
+QList<ListeningPort> withoutPids(QList<ListeningPort> list, const QSet<qint64> &pids)
+{
+    list.removeIf([&](const ListeningPort &l) { return pids.contains(l.pid); });
+    return list;
+}
+
+} // namespace
+
+class IncrementalScannerTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void unchangedMachineWalksOnlyNewProcesses();
+    void passedSocketFoundByNextFullScan();
+    void optionsChangeMakesAFullScan();
+    void matchesFullScanUnderChurn();
+
+private:
+    QString m_skipReason;
+    ScanOptions m_options;
+};
+
+void IncrementalScannerTest::initTestCase()
+{
+    m_skipReason = enterPrivateNetwork();
+    m_options.dockerCompose = false;
+}
+
+void IncrementalScannerTest::unchangedMachineWalksOnlyNewProcesses()
+{
+    if (!m_skipReason.isEmpty())
+        QSKIP(qPrintable(m_skipReason));
+    Family family;
+    QVERIFY(family.isReady());
+    QVERIFY2(!family.ask(QStringLiteral("listen 0")).isEmpty(), qPrintable(family.error()));
+    QVERIFY2(!family.ask(QStringLiteral("fork 0")).isEmpty(), qPrintable(family.error()));
+
+    IncrementalScanner scanner;
+    const QList<ListeningPort> first = scanner.scan(m_options);
+    QVERIFY(scanner.lastWork().full);
+    QCOMPARE(first.size(), 2); // the listener and the child that inherited it
+
+    const QList<ListeningPort> second = scanner.scan(m_options);
+    const IncrementalScanner::Work work = scanner.lastWork();
+    QVERIFY(!work.full);
+    // Processes of the rest of the machine may have started meanwhile; nothing else is
+    // walked.
+    QVERIFY2(
+        work.fdFoldersWalked <= work.processesNew,
+        qPrintable(
+            QStringLiteral("%1 walked, %2 new").arg(work.fdFoldersWalked).arg(work.processesNew)));
+    QVERIFY2(second == first, qPrintable(difference(second, first)));
+    const QList<ListeningPort> full = PortScanner::scan(m_options);
+    QVERIFY2(second == full, qPrintable(difference(second, full)));
+}
+
+void IncrementalScannerTest::passedSocketFoundByNextFullScan()
+{
+    if (!m_skipReason.isEmpty())
+        QSKIP(qPrintable(m_skipReason));
+    Family family;
+    QVERIFY(family.isReady());
+    const QStringList receiver = family.ask(QStringLiteral("fork 0"));
+    const QStringList socket = family.ask(QStringLiteral("listen 0"));
+    QVERIFY2(!receiver.isEmpty() && !socket.isEmpty(), qPrintable(family.error()));
+
+    IncrementalScanner scanner;
+    QCOMPARE(scanner.scan(m_options).size(), 1);
+    QVERIFY(!family.ask(QStringLiteral("pass 0 %1 %2 keep").arg(receiver[1], socket[2])).isEmpty());
+    const QList<ListeningPort> full = PortScanner::scan(m_options);
+    QCOMPARE(full.size(), 2);
+    // Nothing in the kernel's socket dump or the process list tells of the new holder.
+    QCOMPARE(scanner.scan(m_options).size(), 1);
+    scanner.invalidate();
+    const QList<ListeningPort> afterFull = scanner.scan(m_options);
+    QVERIFY2(afterFull == full, qPrintable(difference(afterFull, full)));
+    QVERIFY(scanner.lastWork().full);
+
+    // Handed over and closed by the sender, the socket's known holder no longer names it:
+    // seen at once.
+    const QStringList other = family.ask(QStringLiteral("listen 0"));
+    QVERIFY(!other.isEmpty());
+    QVERIFY(!family.ask(QStringLiteral("pass 0 %1 %2 move").arg(receiver[1], other[2])).isEmpty());
+    const QList<ListeningPort> moved = scanner.scan(m_options);
+    QVERIFY(!scanner.lastWork().full);
+    const QList<ListeningPort> fullAfterMove = PortScanner::scan(m_options);
+    QCOMPARE(fullAfterMove.size(), 3);
+    QVERIFY2(moved == fullAfterMove, qPrintable(difference(moved, fullAfterMove)));
+}
+
+void IncrementalScannerTest::optionsChangeMakesAFullScan()
+{
+    if (!m_skipReason.isEmpty())
+        QSKIP(qPrintable(m_skipReason));
+    IncrementalScanner scanner;
+    scanner.scan(m_options);
+    scanner.scan(m_options);
+    QVERIFY(!scanner.lastWork().full);
+    ScanOptions other = m_options;
+    other.mergeSockets = !other.mergeSockets;
+    scanner.scan(other);
+    QVERIFY(scanner.lastWork().full);
+}
+
+void IncrementalScannerTest::matchesFullScanUnderChurn()
+{
+    if (!m_skipReason.isEmpty())
+        QSKIP(qPrintable(m_skipReason));
+    QTemporaryDir folders;
+    QVERIFY(folders.isValid());
+    QVERIFY(writeTree(folders.path(), {{QStringLiteral("web/package.json"),
+                                        R"({"dependencies":{"next":"14.1.0"}})"},
+                                       {QStringLiteral("api/go.mod"), "module api\n"}})
+                .isEmpty());
+    const QStringList places{folders.filePath(QStringLiteral("web")),
+                             folders.filePath(QStringLiteral("api")), QStringLiteral("/")};
+
+    Family family;
+    QVERIFY(family.isReady());
+    auto &members = family.members();
+    const quint32 seed = QRandomGenerator::global()->generate();
+    qInfo("seed %u", seed);
+    QRandomGenerator random(seed);
+    const auto pick = [&](auto &&accept) -> int {
+        QList<int> ids;
+        for (auto it = members.cbegin(); it != members.cend(); ++it)
+            if (accept(it.value()))
+                ids.append(it.key());
+        return ids.isEmpty() ? -1 : ids[random.bounded(int(ids.size()))];
+    };
+    const auto any = [](const Family::Member &) { return true; };
+    const auto holding = [](const Family::Member &m) { return !m.sockets.isEmpty(); };
+
+    IncrementalScanner scanner;
+    for (int step = 0; step < 160; ++step) {
+        // The receiver of a socket that another process still holds (the sender's other
+        // descriptor of it, a child that inherited it, or the sender's kept copy) leaves no
+        // trace until the next full scan.
+        QSet<qint64> maybeUnseen;
+        const int choice = random.bounded(9);
+        const int id = pick(any);
+        QString done;
+        if (choice == 0 && members.size() < 8) {
+            const QStringList reply = family.ask(QStringLiteral("fork %1").arg(id));
+            QVERIFY2(!reply.isEmpty(), qPrintable(family.error()));
+            members.insert(reply[1].toInt(), {reply[2].toLongLong(), members[id].sockets});
+            done = QStringLiteral("fork");
+        } else if (choice == 1 && members.size() > 1) {
+            const qint64 pid = members[id].pid;
+            QVERIFY2(!family.ask(QStringLiteral("exit %1").arg(id)).isEmpty(),
+                     qPrintable(family.error()));
+            members.remove(id);
+            QVERIFY(Family::waitGone(pid));
+            done = QStringLiteral("exit");
+        } else if (choice == 2 && members[id].sockets.size() < 3) {
+            const QStringList reply = family.ask(QStringLiteral("listen %1").arg(id));
+            QVERIFY2(!reply.isEmpty(), qPrintable(family.error()));
+            members[id].sockets.insert(reply[2].toInt(), quint16(reply[1].toUInt()));
+            done = QStringLiteral("listen");
+        } else if (choice == 3 && pick(holding) >= 0) {
+            const int holder = pick(holding);
+            const int fd = members[holder].sockets.firstKey();
+            QVERIFY(!family.ask(QStringLiteral("close %1 %2").arg(holder).arg(fd)).isEmpty());
+            members[holder].sockets.remove(fd);
+            done = QStringLiteral("close");
+        } else if ((choice == 4 || choice == 5) && pick(holding) >= 0 && members.size() > 1) {
+            const int from = pick(holding);
+            const int to =
+                pick([&](const Family::Member &m) { return m.pid != members[from].pid; });
+            const int fd = members[from].sockets.lastKey();
+            const bool keep = choice == 4;
+            const QStringList reply = family.ask(QStringLiteral("pass %1 %2 %3 %4")
+                                                     .arg(from)
+                                                     .arg(to)
+                                                     .arg(fd)
+                                                     .arg(keep ? QStringLiteral("keep") : QStringLiteral("move")));
+            QVERIFY2(!reply.isEmpty(), qPrintable(family.error()));
+            members[to].sockets.insert(reply[1].toInt(), members[from].sockets[fd]);
+            if (!keep)
+                members[from].sockets.remove(fd);
+            maybeUnseen.insert(members[to].pid);
+            done = keep ? QStringLiteral("pass keep") : QStringLiteral("pass move");
+        } else if (choice == 6) {
+            QVERIFY2(!family.ask(QStringLiteral("exec %1").arg(id)).isEmpty(),
+                     qPrintable(family.error()));
+            done = QStringLiteral("exec");
+        } else if (choice == 7) {
+            const QString place = places[random.bounded(int(places.size()))];
+            QVERIFY(!family.ask(QStringLiteral("chdir %1 %2").arg(id).arg(place)).isEmpty());
+            done = QStringLiteral("chdir");
+        } else if (choice == 8) {
+            QVERIFY(!family.ask(QStringLiteral("name %1 member-%2").arg(id).arg(step)).isEmpty());
+            done = QStringLiteral("name");
+        }
+        if (done.isEmpty())
+            continue;
+
+        const QList<ListeningPort> incremental = scanner.scan(m_options);
+        const QList<ListeningPort> full = PortScanner::scan(m_options);
+        QVERIFY2(withoutPids(incremental, maybeUnseen) == withoutPids(full, maybeUnseen),
+                 qPrintable(QStringLiteral("after step %1 (%2):\n").arg(step).arg(done) +
+                            difference(incremental, full)));
+        if (!maybeUnseen.isEmpty()) {
+            scanner.invalidate();
+            const QList<ListeningPort> again = scanner.scan(m_options);
+            QVERIFY2(again == full, qPrintable(difference(again, full)));
+        }
+    }
+}
+
+QTEST_GUILESS_MAIN(IncrementalScannerTest)
+#include "tst_incrementalscanner.moc"
