@@ -17,8 +17,8 @@
 #include "PortStoreTypes.h"
 
 #include "ConflictDetector.h"
+#include "IncrementalScanner.h"
 #include "Models.h"
-#include "PortScanner.h"
 #include "ProcessSnapshot.h"
 #include "StatsSampler.h"
 
@@ -53,8 +53,11 @@ public:
     struct Engine
     {
         Clock *clock = &Clock::system();
-        ScanFunction scan = [](const TideWardenKit::ScanOptions &options) {
-            return TideWardenKit::PortScanner::scan(options);
+        // Each store polls through a scanner of its own, which rereads only what may have
+        // changed since its previous scan.
+        ScanFunction scan = [scanner = std::make_shared<TideWardenKit::IncrementalScanner>()](
+                                const TideWardenKit::ScanOptions &options) {
+            return scanner->scan(options);
         };
         ConflictSearch conflicts = &TideWardenKit::ConflictDetector::attempts;
     };
