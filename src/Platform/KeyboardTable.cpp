@@ -107,6 +107,7 @@ constexpr Key keyTable[] = {
     {78, XK_KP_Subtract, Qt::Key_Minus, Qt::Key_unknown, true},
     {69, XK_KP_Add, Qt::Key_Plus, Qt::Key_unknown, true},
     {76, XK_KP_Enter, Qt::Key_Enter, Qt::Key_unknown, true},
+    // Qt reports this one without Qt::KeypadModifier, as the main = key.
     {81, XK_KP_Equal, Qt::Key_Equal, Qt::Key_unknown, true},
     {65, XK_KP_Decimal, Qt::Key_Period, Qt::Key_unknown, true},
     {82, XK_KP_0, Qt::Key_0, Qt::Key_unknown, true},
