@@ -9,6 +9,7 @@
 // program that scans once and, in a second run, twice; the difference is one scan as
 // the application repeats it, without process start-up.
 
+#include "BenchSupport.h"
 #include "ChildRun.h"
 #include "Interrupt.h"
 #include "SyntheticLoad.h"
@@ -53,30 +54,6 @@ struct Sample
     double wallMs = 0;
     double cpuMs = 0;
 };
-
-struct Spread
-{
-    double median = 0, q1 = 0, q3 = 0, min = 0, max = 0;
-};
-
-double quantile(const std::vector<double> &sorted, double q)
-{
-    if (sorted.empty())
-        return 0;
-    const double at = q * double(sorted.size() - 1);
-    const size_t low = size_t(at);
-    const size_t high = std::min(low + 1, sorted.size() - 1);
-    return sorted[low] + (sorted[high] - sorted[low]) * (at - double(low));
-}
-
-Spread spreadOf(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    if (values.empty())
-        return {};
-    return {quantile(values, 0.5), quantile(values, 0.25), quantile(values, 0.75), values.front(),
-            values.back()};
-}
 
 // The samples of one contender over all rounds, and what it found in each.
 struct Contender
@@ -148,33 +125,6 @@ void runTool(Contender &tool, const std::vector<std::string> &argv,
     tool.samples.push_back({run.wallMs, run.cpuMs});
     tool.found.push_back(std::move(listing.pairs));
     tool.rows = listing.rows;
-}
-
-bool hasIPv6()
-{
-    const int fd = ::socket(AF_INET6, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0)
-        return false;
-    sockaddr_in6 address = {};
-    address.sin6_family = AF_INET6;
-    address.sin6_addr = in6addr_loopback;
-    const bool ok = ::bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0;
-    ::close(fd);
-    return ok;
-}
-
-// Room for the load's descriptors in every load process.
-void raiseDescriptorLimit(int descriptors)
-{
-    rlimit limit = {};
-    ::getrlimit(RLIMIT_NOFILE, &limit);
-    const rlim_t wanted = rlim_t(descriptors) + 64;
-    if (limit.rlim_cur >= wanted)
-        return;
-    limit.rlim_cur = std::min(wanted, limit.rlim_max);
-    ::setrlimit(RLIMIT_NOFILE, &limit);
-    if (limit.rlim_cur < rlim_t(descriptors))
-        throw std::runtime_error("the descriptor limit (ulimit -n) is below --descriptors");
 }
 
 // --- System call counts -----------------------------------------------------------------
@@ -290,27 +240,6 @@ Check checkListeners(const Contender &scan, const Contender &ss, const PidPorts 
 
 // --- Output -----------------------------------------------------------------------------
 
-std::string format(double value, int decimals = 2)
-{
-    char text[64];
-    std::snprintf(text, sizeof text, "%.*f", decimals, value);
-    return text;
-}
-
-double ratio(double a, double b)
-{
-    return b > 0 ? a / b : 0;
-}
-
-QJsonObject toJson(const Spread &spread)
-{
-    return {{QStringLiteral("median"), spread.median},
-            {QStringLiteral("q1"), spread.q1},
-            {QStringLiteral("q3"), spread.q3},
-            {QStringLiteral("min"), spread.min},
-            {QStringLiteral("max"), spread.max}};
-}
-
 QJsonObject toJson(const Contender &contender)
 {
     if (!contender.available)
@@ -346,15 +275,6 @@ void printRow(const Contender &contender)
         contender.rows, contender.found.empty() ? size_t(0) : contender.found.back().size());
     std::cout << line;
 }
-
-struct Target
-{
-    const char *name;
-    double value;
-    double limit;
-    bool measured;
-    bool met() const { return measured && value <= limit; }
-};
 
 int runScanChild(int scans)
 {
