@@ -2,6 +2,7 @@
 # `make test-sanitize` does the same in a separate AddressSanitizer/UBSan build and fails
 # on any sanitizer report, also one of a child process;
 # `make bench` installs ss, lsof and strace, builds and runs the scan benchmark;
+# `make bench-app` runs the application benchmark (the app beside an ss loop, on a load);
 # `make install` builds the application and installs it into PREFIX (default ~/.local);
 # `make run` installs it and starts it in the background, replacing a running one.
 BUILD_DIR ?= build
@@ -12,7 +13,7 @@ CTEST_FLAGS ?= --output-on-failure --timeout 300 -j $(JOBS)
 
 BENCH_ARGS ?=
 
-.PHONY: deps test test-sanitize build bench install run
+.PHONY: deps test test-sanitize build bench bench-app install run
 
 deps:
 	scripts/install-deps.sh build
@@ -54,3 +55,9 @@ bench:
 	$(CONFIGURE)
 	cmake --build $(BUILD_DIR) -j $(JOBS) --target scan_bench
 	$(BUILD_DIR)/bench/scan_bench $(BENCH_ARGS)
+
+bench-app:
+	scripts/install-deps.sh build bench
+	$(CONFIGURE)
+	cmake --build $(BUILD_DIR) -j $(JOBS) --target app_bench
+	$(BUILD_DIR)/bench/app_bench $(BENCH_ARGS)

@@ -8,7 +8,7 @@ packages=(cmake ninja-build g++ make pkg-config qt6-base-dev qt6-base-dev-tools 
 for extra in "$@"; do
     case "$extra" in
         build) ;;
-        bench) packages+=(iproute2 lsof strace) ;;
+        bench) packages+=(iproute2 lsof strace trayer) ;;
         *) echo "unknown package set: $extra" >&2; exit 2 ;;
     esac
 done
