@@ -1,4 +1,5 @@
 #include "DesktopLauncher.h"
+#include "LaunchRecorder.h"
 
 #include <QDir>
 #include <QFile>
@@ -32,18 +33,10 @@ class DesktopLauncherTest : public QObject
         QVERIFY(file.setPermissions(permissions));
     }
 
-    // A program that writes its folder and arguments, NUL-separated, and renames the
-    // record into place only when it is complete.
-    QString writeRecorder(const QString &name)
+    void writeRecorder(const QString &name)
     {
-        const QString path = m_root.filePath(u"bin/"_s + name);
-        const QByteArray out = QFile::encodeName(record());
-        writeFile(path,
-                  "#!/bin/sh\n{ printf '%s\\0' \"$(pwd)\"; for a do printf '%s\\0' \"$a\"; done; } "
-                  "> '" +
-                      out + ".part' && mv '" + out + ".part' '" + out + "'\n",
-                  QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        return path;
+        const QString error = writeLaunchRecorder(m_root.filePath(u"bin/"_s + name), record());
+        QVERIFY2(error.isEmpty(), qPrintable(error));
     }
 
     void writeEntry(const QString &id, const QString &exec, const QString &extra = {})
@@ -54,18 +47,7 @@ class DesktopLauncherTest : public QObject
                 .toUtf8());
     }
 
-    // The folder and the arguments of the last launch, once its record is there.
-    QStringList recorded()
-    {
-        QFile file(record());
-        if (!QTest::qWaitFor([&] { return file.exists(); }, 5000))
-            return {u"(nothing was launched)"_s};
-        if (!file.open(QIODevice::ReadOnly))
-            return {u"(unreadable record)"_s};
-        QStringList fields = QString::fromUtf8(file.readAll()).split(QChar(0));
-        fields.removeLast(); // after the last NUL
-        return fields;
-    }
+    QStringList recorded() { return takeLaunchRecord(record()); }
 
     static QString strangeName()
     {
