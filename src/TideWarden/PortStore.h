@@ -19,6 +19,7 @@
 #include "ConflictDetector.h"
 #include "IncrementalScanner.h"
 #include "Models.h"
+#include "ProcessKiller.h"
 #include "ProcessSnapshot.h"
 #include "StatsSampler.h"
 
@@ -188,8 +189,13 @@ public:
     void requestKill(const ListeningPort &listener, bool force);
     void requestKillAll();
     void confirmKill(bool force);
-    void perform(const ListeningPort &kill, bool force, bool announceFree);
-    void performKillAll();
+    // Stops the listener's process off the GUI thread, reports the outcome in a toast
+    // (with an Undo that restarts a captured project server) and rescans; the future
+    // finishes after the rescan. Does nothing for a protected listener or one whose kill is
+    // in flight.
+    QFuture<void> perform(const ListeningPort &kill, bool force, bool announceFree);
+    // Stops every development server at once, the same way, in one toast.
+    QFuture<void> performKillAll();
 
     // --- Toasts and detail statistics ---
 
@@ -278,8 +284,18 @@ private:
     // Without the spaces and tabs at either end; line breaks stay.
     static QString trimmedSpacesAndTabs(const QString &text);
     QList<ListeningPort> sortedSection(TideWardenKit::PortCategory category) const;
-    // Undo of a kill (PortStoreKill.cpp).
+    // Kills and their Undo (PortStoreKill.cpp).
+    void reportKill(const ListeningPort &listener, const TideWardenKit::KillOutcome &outcome,
+                    bool announceFree,
+                    const std::optional<TideWardenKit::ProcessSnapshot> &snapshot);
+    // What a restart of the listener's process needs, when it may be restarted at all.
+    std::optional<TideWardenKit::ProcessSnapshot>
+    restartSnapshot(const ListeningPort &listener) const;
+    void expectStops(const ListeningPort &listener);
     void relaunch(const QList<TideWardenKit::ProcessSnapshot> &snapshots);
+    // Listener actions (PortStoreActions.cpp): the existing folder of its project, if any.
+    std::optional<QString> projectFolder(const ListeningPort &listener) const;
+    static bool hasLocalCert(const QString &folder);
 
     AppSettings &m_settings;
     Engine m_engine;

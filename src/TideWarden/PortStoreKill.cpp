@@ -1,12 +1,249 @@
-// Kill requests, their confirmation and the kills themselves.
+// Kill requests, their confirmation, the kills themselves and their Undo.
+//
+// A kill first captures what a restart would need, tells the alerts which ports are about
+// to go, then waits for the engine on its own threads; the outcome comes back to the GUI
+// thread as a toast, and a rescan follows. Every termination is handed the start time the
+// scan saw, so a process that took over a stopped server's pid is never signalled.
 
 #include "PortStore.h"
 
+#include "ProcessInspector.h"
+#include "ProcessKiller.h"
+
+#include <QPointer>
+#include <QFuture>
+
+#include <algorithm>
+#include <unistd.h>
+
+using namespace Qt::StringLiterals;
+using TideWardenKit::KillOptions;
+using TideWardenKit::KillOutcome;
+using TideWardenKit::PortCategory;
+using TideWardenKit::ProcessSnapshot;
+
 namespace TideWarden {
+
+namespace {
+
+bool asksBeforeKill(const SettingsData &data)
+{
+    return data.askBeforeKill && !data.skipConfirmForDevServers;
+}
+
+QString devServerCount(qsizetype count)
+{
+    return count == 1 ? u"1 dev server"_s : u"%1 dev servers"_s.arg(count);
+}
+
+// Only stops that ended with the process gone count; "Stopped 2 of 3 dev servers" when
+// some failed or are still running.
+QString killAllText(qsizetype stopped, qsizetype targets)
+{
+    if (stopped == targets)
+        return u"Stopped "_s + devServerCount(targets);
+    return u"Stopped %1 of %2"_s.arg(stopped).arg(devServerCount(targets));
+}
+
+QString restartText(int restarted)
+{
+    if (restarted == 0)
+        return u"Couldn't restart"_s;
+    return restarted == 1 ? u"Restarted 1 server"_s : u"Restarted %1 servers"_s.arg(restarted);
+}
+
+} // namespace
+
+QList<PortStore::ListeningPort> PortStore::devServers() const
+{
+    QList<ListeningPort> servers;
+    QSet<Pid> chosen;
+    for (const ListeningPort &listener : visible()) {
+        if (listener.category() == PortCategory::project && listener.canKill() &&
+            !chosen.contains(listener.pid)) {
+            chosen.insert(listener.pid);
+            servers.append(listener);
+        }
+    }
+    return servers;
+}
 
 void PortStore::requestKill(const ListeningPort &listener, bool force)
 {
-    setConfirm(KillRequest::single(listener.id(), force));
+    if (!listener.canKill()) {
+        showToast(listener.protection->advice());
+        return;
+    }
+    if (listener.category() == PortCategory::service || asksBeforeKill(m_settings.data())) {
+        setConfirm(KillRequest::single(listener.id(), force));
+        return;
+    }
+    QMetaObject::invokeMethod(
+        this, [this, listener, force] { perform(listener, force, false); }, Qt::QueuedConnection);
+}
+
+void PortStore::requestKillAll()
+{
+    if (devServers().isEmpty())
+        return;
+    if (asksBeforeKill(m_settings.data())) {
+        setConfirm(KillRequest::all());
+        return;
+    }
+    QMetaObject::invokeMethod(
+        this, [this] { performKillAll(); }, Qt::QueuedConnection);
+}
+
+void PortStore::confirmKill(bool force)
+{
+    if (!m_confirm)
+        return;
+    const KillRequest request = *m_confirm;
+    setConfirm(std::nullopt);
+    if (request.kind() == KillRequest::Kind::all) {
+        QMetaObject::invokeMethod(
+            this, [this] { performKillAll(); }, Qt::QueuedConnection);
+        return;
+    }
+    // The listener as the last scan has it; the card's button decides the force.
+    if (const auto listener = port(request.id())) {
+        QMetaObject::invokeMethod(
+            this, [this, listener = *listener, force] { perform(listener, force, false); },
+            Qt::QueuedConnection);
+    }
+}
+
+QFuture<void> PortStore::perform(const ListeningPort &listener, bool force, bool announceFree)
+{
+    if (!listener.canKill() || m_killing.contains(listener.id()))
+        return QtFuture::makeReadyFuture();
+    setKilling(m_killing + QSet<QString>{listener.id()});
+    const auto snapshot = restartSnapshot(listener);
+    expectStops(listener);
+    const KillOptions options = force ? KillOptions::force : m_settings.killOptions();
+    return TideWardenKit::ProcessKiller::terminate(listener.pid, options, listener.startedAt)
+        .then(this,
+              [this, listener, announceFree, snapshot](const KillOutcome &outcome) {
+                  QSet<QString> killing = m_killing;
+                  killing.remove(listener.id());
+                  setKilling(std::move(killing));
+                  reportKill(listener, outcome, announceFree, snapshot);
+                  if (m_route.detailID() == listener.id())
+                      setRoute(Route::list());
+                  return refresh();
+              })
+        .unwrap();
+}
+
+void PortStore::reportKill(const ListeningPort &listener, const KillOutcome &outcome,
+                           bool announceFree, const std::optional<ProcessSnapshot> &snapshot)
+{
+    const QString port = QString::number(listener.port);
+    switch (outcome.kind) {
+    case KillOutcome::Kind::terminated:
+    case KillOutcome::Kind::forceKilled: {
+        if (announceFree && postNotification) {
+            postNotification(
+                u"Port "_s + port + u" is free"_s,
+                u"Stopped %1 (%2) in %3 s"_s.arg(listener.processName, displayName(listener),
+                                                 QString::number(outcome.seconds, 'f', 1)));
+        }
+        std::function<void()> undo;
+        if (snapshot) {
+            undo = [store = QPointer(this), snapshot = *snapshot] {
+                if (store)
+                    store->relaunch({snapshot});
+            };
+        }
+        showToast(u"Stopped "_s + listener.processName + u" on :"_s + port, std::move(undo));
+        break;
+    }
+    case KillOutcome::Kind::refused:
+    case KillOutcome::Kind::failed:
+        showToast(outcome.message);
+        break;
+    case KillOutcome::Kind::stillRunning:
+        showToast(listener.processName + u" is still running"_s);
+        break;
+    }
+}
+
+QFuture<void> PortStore::performKillAll()
+{
+    const QList<ListeningPort> targets = devServers();
+    if (targets.isEmpty())
+        return QtFuture::makeReadyFuture();
+    QList<ProcessSnapshot> snapshots;
+    for (const ListeningPort &target : targets) {
+        if (auto snapshot = restartSnapshot(target))
+            snapshots.append(std::move(*snapshot));
+        expectStops(target);
+    }
+    const KillOptions options = m_settings.killOptions();
+    QList<QFuture<KillOutcome>> kills;
+    for (const ListeningPort &target : targets)
+        kills.append(
+            TideWardenKit::ProcessKiller::terminate(target.pid, options, target.startedAt));
+
+    return QtFuture::whenAll(kills.begin(), kills.end())
+        .then(this,
+              [this, snapshots, count = targets.size()](const QList<QFuture<KillOutcome>> &done) {
+                  const auto stopped = std::count_if(done.begin(), done.end(), [](auto &kill) {
+                      return kill.result().isSuccess();
+                  });
+                  std::function<void()> undo;
+                  if (!snapshots.isEmpty()) {
+                      undo = [store = QPointer(this), snapshots] {
+                          if (store)
+                              store->relaunch(snapshots);
+                      };
+                  }
+                  showToast(killAllText(stopped, count), std::move(undo));
+                  if (m_route.isDetail())
+                      setRoute(Route::list());
+                  return refresh();
+              })
+        .unwrap();
+}
+
+std::optional<ProcessSnapshot> PortStore::restartSnapshot(const ListeningPort &listener) const
+{
+    if (listener.category() != PortCategory::project || listener.isDocker())
+        return std::nullopt;
+    // A restart runs the command again with this user's rights and the captured
+    // environment, so it is offered only for this user's own process, still the one the
+    // scan saw, whose environment could be read. /proc shows another user's command line
+    // but not its environment.
+    const auto before = TideWardenKit::ProcessInspector::bsdInfo(listener.pid);
+    if (!before || before->uid != ::geteuid() ||
+        (listener.startedAt && before->startSeconds != listener.startedAt->toSecsSinceEpoch()))
+        return std::nullopt;
+    auto snapshot =
+        ProcessSnapshot::capture(listener.pid, displayName(listener), listener.workingDirectory);
+    const auto after = TideWardenKit::ProcessInspector::bsdInfo(listener.pid);
+    if (!snapshot || snapshot->environment.isEmpty() || !after ||
+        after->startTicks != before->startTicks)
+        return std::nullopt;
+    return snapshot;
+}
+
+void PortStore::expectStops(const ListeningPort &listener)
+{
+    QSet<Port> expected = m_expectedStops;
+    for (const Port port : listener.allPorts())
+        expected.insert(port);
+    setExpectedStops(std::move(expected));
+}
+
+void PortStore::relaunch(const QList<ProcessSnapshot> &snapshots)
+{
+    const int restarted =
+        int(std::count_if(snapshots.begin(), snapshots.end(), [](const ProcessSnapshot &snapshot) {
+            return snapshot.relaunch().pid.has_value();
+        }));
+    showToast(restartText(restarted));
+    // Long enough for the restarted servers to be listening again.
+    clock().start(1.2, this, [this] { refresh(); });
 }
 
 } // namespace TideWarden
