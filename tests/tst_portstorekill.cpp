@@ -295,6 +295,21 @@ private slots:
         QCOMPARE(isAlive(pid), survives);
     }
 
+    // The kill runs to its end; its report is dropped with the store.
+    void storeMayGoWhileAKillRuns()
+    {
+        configure(true, false, 1);
+        const qint64 pid =
+            startServer(projectFolder(), {u"ignore-term"_s, u"listen"_s, u"127.0.0.1"_s, u"0"_s});
+        const auto listener = scanned(pid);
+        QVERIFY(listener);
+        const QFuture<void> kill = m_store->perform(*listener, false, false);
+        m_store.reset();
+        QTRY_VERIFY_WITH_TIMEOUT(!isAlive(pid), 10000);
+        QTRY_VERIFY(kill.isFinished());
+        QVERIFY(kill.isCanceled());
+    }
+
     void undoStartsTheServerAgainAndItListens()
     {
         const Port port = freePort();

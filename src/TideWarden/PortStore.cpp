@@ -1,6 +1,7 @@
 #include "PortStore.h"
 
-#include <QFutureWatcher>
+#include "Handover.h"
+
 #include <QPromise>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -22,19 +23,11 @@ template <typename T> bool assign(T &field, T value)
     return true;
 }
 
-// Runs `work` on the thread pool and hands its result to `done` on the context's thread,
-// through the event loop; nothing is handed over once the context is gone, while the work
-// itself runs to its end.
+// Runs `work` on the thread pool and hands its result to `done` on the context's thread.
 template <typename Work, typename Done> void inBackground(QObject *context, Work work, Done done)
 {
-    using Result = std::invoke_result_t<Work>;
-    auto *watcher = new QFutureWatcher<Result>(context);
-    QObject::connect(watcher, &QFutureWatcherBase::finished, context,
-                     [watcher, done = std::move(done)]() mutable {
-                         watcher->deleteLater();
-                         done(watcher->result());
-                     });
-    watcher->setFuture(QtConcurrent::run(std::move(work)));
+    handOver(context, QtConcurrent::run(std::move(work)),
+             [done = std::move(done)](const auto &finished) mutable { done(finished.result()); });
 }
 
 } // namespace

@@ -7,11 +7,13 @@
 
 #include "PortStore.h"
 
+#include "Handover.h"
+
 #include "ProcessInspector.h"
 #include "ProcessKiller.h"
 
 #include <QPointer>
-#include <QFuture>
+#include <QPromise>
 
 #include <algorithm>
 #include <unistd.h>
@@ -43,6 +45,13 @@ QString killAllText(qsizetype stopped, qsizetype targets)
     if (stopped == targets)
         return u"Stopped "_s + devServerCount(targets);
     return u"Stopped %1 of %2"_s.arg(stopped).arg(devServerCount(targets));
+}
+
+// Finishes `done` once the rescan has been applied; a rescan dropped because the store
+// went takes `done` with it, which cancels it.
+void finishAfter(QFuture<void> rescan, std::shared_ptr<QPromise<void>> done)
+{
+    rescan.then([done] { done->finish(); });
 }
 
 QString restartText(int restarted)
@@ -121,18 +130,20 @@ QFuture<void> PortStore::perform(const ListeningPort &listener, bool force, bool
     const auto snapshot = restartSnapshot(listener);
     expectStops(listener);
     const KillOptions options = force ? KillOptions::force : m_settings.killOptions();
-    return TideWardenKit::ProcessKiller::terminate(listener.pid, options, listener.startedAt)
-        .then(this,
-              [this, listener, announceFree, snapshot](const KillOutcome &outcome) {
-                  QSet<QString> killing = m_killing;
-                  killing.remove(listener.id());
-                  setKilling(std::move(killing));
-                  reportKill(listener, outcome, announceFree, snapshot);
-                  if (m_route.detailID() == listener.id())
-                      setRoute(Route::list());
-                  return refresh();
-              })
-        .unwrap();
+    auto done = std::make_shared<QPromise<void>>();
+    done->start();
+    handOver(this,
+             TideWardenKit::ProcessKiller::terminate(listener.pid, options, listener.startedAt),
+             [this, listener, announceFree, snapshot, done](const QFuture<KillOutcome> &kill) {
+                 QSet<QString> killing = m_killing;
+                 killing.remove(listener.id());
+                 setKilling(std::move(killing));
+                 reportKill(listener, kill.result(), announceFree, snapshot);
+                 if (m_route.detailID() == listener.id())
+                     setRoute(Route::list());
+                 finishAfter(refresh(), done);
+             });
+    return done->future();
 }
 
 void PortStore::reportKill(const ListeningPort &listener, const KillOutcome &outcome,
@@ -185,25 +196,28 @@ QFuture<void> PortStore::performKillAll()
         kills.append(
             TideWardenKit::ProcessKiller::terminate(target.pid, options, target.startedAt));
 
-    return QtFuture::whenAll(kills.begin(), kills.end())
-        .then(this,
-              [this, snapshots, count = targets.size()](const QList<QFuture<KillOutcome>> &done) {
-                  const auto stopped = std::count_if(done.begin(), done.end(), [](auto &kill) {
-                      return kill.result().isSuccess();
-                  });
-                  std::function<void()> undo;
-                  if (!snapshots.isEmpty()) {
-                      undo = [store = QPointer(this), snapshots] {
-                          if (store)
-                              store->relaunch(snapshots);
-                      };
-                  }
-                  showToast(killAllText(stopped, count), std::move(undo));
-                  if (m_route.isDetail())
-                      setRoute(Route::list());
-                  return refresh();
-              })
-        .unwrap();
+    auto done = std::make_shared<QPromise<void>>();
+    done->start();
+    handOver(this, QtFuture::whenAll(kills.begin(), kills.end()),
+             [this, snapshots, count = targets.size(),
+              done](const QFuture<QList<QFuture<KillOutcome>>> &all) {
+                 const QList<QFuture<KillOutcome>> kills = all.result();
+                 const auto stopped = std::count_if(kills.begin(), kills.end(), [](auto &kill) {
+                     return kill.result().isSuccess();
+                 });
+                 std::function<void()> undo;
+                 if (!snapshots.isEmpty()) {
+                     undo = [store = QPointer(this), snapshots] {
+                         if (store)
+                             store->relaunch(snapshots);
+                     };
+                 }
+                 showToast(killAllText(stopped, count), std::move(undo));
+                 if (m_route.isDetail())
+                     setRoute(Route::list());
+                 finishAfter(refresh(), done);
+             });
+    return done->future();
 }
 
 std::optional<ProcessSnapshot> PortStore::restartSnapshot(const ListeningPort &listener) const
