@@ -64,13 +64,13 @@ class PortStoreKillTest : public QObject
     QString projectFolder() const { return m_root.filePath(u"web app"_s); }
     QString plainFolder() const { return m_root.filePath(u"plain"_s); }
 
-    // The real scanner, narrowed to this test's own children: other programs on this
+    // The store's own scanner, narrowed to this test's own children: other programs on this
     // machine are never listed, so never stopped.
     static PortStore::Engine ownChildren()
     {
         PortStore::Engine engine;
-        engine.scan = [](const TideWardenKit::ScanOptions &options) {
-            QList<ListeningPort> listeners = TideWardenKit::PortScanner::scan(options);
+        engine.scan = [scan = engine.scan](const TideWardenKit::ScanOptions &options) {
+            QList<ListeningPort> listeners = scan(options);
             listeners.removeIf([](const ListeningPort &l) { return l.parentPID != ::getpid(); });
             return listeners;
         };
