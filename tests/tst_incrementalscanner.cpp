@@ -105,24 +105,25 @@ private:
     QString m_error;
 };
 
-// What differs between two lists, for a failure message.
+// The entries that only one of two lists holds, for a failure message.
 QString difference(const QList<ListeningPort> &actual, const QList<ListeningPort> &expected)
 {
     const auto line = [](const ListeningPort &l) {
-        return QStringLiteral("%1 pid %2 %3 args %4 cwd %5 project %6 parent %7 sockets %8")
-            .arg(l.id())
-            .arg(l.pid)
-            .arg(l.processName, l.arguments.join(u' '), l.workingDirectory.value_or(QString()),
-                 l.project ? l.project->root : QString())
+        return QStringLiteral("  %1 %2 args %3 cwd %4 project %5 parent %6 %7 user %8 sockets %9")
+            .arg(l.id(), l.processName, l.arguments.join(u' '),
+                 l.workingDirectory.value_or(QString()), l.project ? l.project->root : QString())
             .arg(l.parentPID)
+            .arg(l.parentName, l.userName)
             .arg(l.sockets.size());
     };
-    QStringList text{QStringLiteral("incremental:")};
+    QStringList text{QStringLiteral("only in the incremental scan:")};
     for (const ListeningPort &l : actual)
-        text << line(l);
-    text << QStringLiteral("full:");
+        if (!expected.contains(l))
+            text << line(l);
+    text << QStringLiteral("only in the full scan:");
     for (const ListeningPort &l : expected)
-        text << line(l);
+        if (!actual.contains(l))
+            text << line(l);
     return text.join(u'\n');
 }
 
@@ -248,7 +249,10 @@ void IncrementalScannerTest::matchesFullScanUnderChurn()
     Family family;
     QVERIFY(family.isReady());
     auto &members = family.members();
-    const quint32 seed = QRandomGenerator::global()->generate();
+    // A failure prints its seed; TW_CHURN_SEED replays it.
+    const quint32 seed = qEnvironmentVariableIsSet("TW_CHURN_SEED")
+                             ? qgetenv("TW_CHURN_SEED").toUInt()
+                             : QRandomGenerator::global()->generate();
     qInfo("seed %u", seed);
     QRandomGenerator random(seed);
     const auto pick = [&](auto &&accept) -> int {
@@ -299,17 +303,21 @@ void IncrementalScannerTest::matchesFullScanUnderChurn()
                 pick([&](const Family::Member &m) { return m.pid != members[from].pid; });
             const int fd = members[from].sockets.lastKey();
             const bool keep = choice == 4;
-            const QStringList reply = family.ask(QStringLiteral("pass %1 %2 %3 %4")
-                                                     .arg(from)
-                                                     .arg(to)
-                                                     .arg(fd)
-                                                     .arg(keep ? QStringLiteral("keep") : QStringLiteral("move")));
+            const QStringList reply =
+                family.ask(QStringLiteral("pass %1 %2 %3 %4")
+                               .arg(from)
+                               .arg(to)
+                               .arg(fd)
+                               .arg(keep ? QStringLiteral("keep") : QStringLiteral("move")));
             QVERIFY2(!reply.isEmpty(), qPrintable(family.error()));
             members[to].sockets.insert(reply[1].toInt(), members[from].sockets[fd]);
             if (!keep)
                 members[from].sockets.remove(fd);
             maybeUnseen.insert(members[to].pid);
-            done = keep ? QStringLiteral("pass keep") : QStringLiteral("pass move");
+            done = QStringLiteral("pass %1 from %2 to %3")
+                       .arg(keep ? QStringLiteral("keep") : QStringLiteral("move"))
+                       .arg(members[from].pid)
+                       .arg(members[to].pid);
         } else if (choice == 6) {
             QVERIFY2(!family.ask(QStringLiteral("exec %1").arg(id)).isEmpty(),
                      qPrintable(family.error()));

@@ -154,10 +154,13 @@ void forkMember(int channel, const char *self)
         } else if (verb == "exit") {
             std::_Exit(0);
         } else if (verb == "send" || verb == "send-close") {
+            // The descriptor rides on the first message; the second says the step is over,
+            // so that the sender's copy is closed before anybody looks.
             const int fd = std::atoi(argument);
-            sendMessage(channel, "sent", fd);
+            sendMessage(channel, "descriptor", fd);
             if (verb == "send-close")
                 ::close(fd);
+            sendMessage(channel, "sent");
         } else if (verb == "take") {
             sendMessage(channel,
                         passed < 0 ? std::string("ERR nothing passed") : std::to_string(passed));
@@ -241,7 +244,9 @@ struct Head
                 return "ERR usage";
             const bool move = std::string(mode) == "move";
             ask(a, (move ? "send-close " : "send ") + std::to_string(c), fd);
-            if (fd < 0)
+            std::string done;
+            int none = -1;
+            if (fd < 0 || !receiveMessage(channels[a], done, none) || done != "sent")
                 return "ERR nothing sent";
             int unused = -1;
             const std::string reply = ask(b, "take", unused, fd);
