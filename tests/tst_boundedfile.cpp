@@ -64,6 +64,7 @@ private slots:
         QTest::newRow("UTF-8") << QByteArray("{\"name\": \"caf\xc3\xa9\"}") << true;
         QTest::newRow("stray continuation byte") << QByteArray("{\"name\": \"caf\xa9\"}") << false;
         QTest::newRow("overlong encoding") << QByteArray("\xc0\xaf") << false;
+        QTest::newRow("cut inside the last character") << QByteArray("caf\xc3") << false;
     }
 
     void text()

@@ -65,7 +65,8 @@ std::optional<QString> readText(const QString &path, qint64 limit)
     const auto bytes = read(path, limit);
     if (!bytes)
         return std::nullopt;
-    QStringDecoder decoder(QStringConverter::Utf8);
+    // Stateless: a character cut at the end is an error, not one left for a later call.
+    QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
     QString text = decoder.decode(*bytes);
     if (decoder.hasError())
         return std::nullopt;
