@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <charconv>
 #include <cstring>
+#include <limits>
 #include <linux/inet_diag.h>
 #include <linux/netlink.h>
 #include <linux/sock_diag.h>
@@ -66,23 +67,13 @@ bool dumpFamily(int fd, int family, ListeningSockets &into)
             return false;
         if (sender.nl_pid != 0)
             continue; // only the kernel answers a dump
-        int remaining = int(received);
-        for (const nlmsghdr *header = buffer.data(); NLMSG_OK(header, remaining);
-             header = NLMSG_NEXT(header, remaining)) {
-            if (header->nlmsg_seq != sequence)
-                continue;
-            if (header->nlmsg_type == NLMSG_DONE)
-                return true;
-            if (header->nlmsg_type == NLMSG_ERROR)
-                return false;
-            if (header->nlmsg_type != SOCK_DIAG_BY_FAMILY ||
-                header->nlmsg_len < NLMSG_LENGTH(sizeof(inet_diag_msg)))
-                continue;
-            const auto *diag = static_cast<const inet_diag_msg *>(NLMSG_DATA(header));
-            const Port port = ntohs(diag->id.idiag_sport);
-            if (diag->idiag_state != tcpListenState || port == 0 || diag->idiag_inode == 0)
-                continue;
-            into.insert(diag->idiag_inode, socketFrom(diag->idiag_family, diag->id.idiag_src, port));
+        switch (readDumpReplies(buffer.data(), size_t(received), sequence, into)) {
+        case DumpProgress::more:
+            continue;
+        case DumpProgress::done:
+            return true;
+        case DumpProgress::failed:
+            return false;
         }
     }
 }
@@ -177,6 +168,30 @@ DecodedAddress decodeAddress(int family, const void *address)
                        : decoded.text == QLatin1String("::1") ? Exposure::loopback()
                                                                : Exposure::specific(decoded.text);
     return decoded;
+}
+
+DumpProgress readDumpReplies(const void *replies, size_t bytes, quint32 sequence,
+                             ListeningSockets &into)
+{
+    int remaining = int(std::min<size_t>(bytes, std::numeric_limits<int>::max()));
+    for (auto *header = static_cast<const nlmsghdr *>(replies); NLMSG_OK(header, remaining);
+         header = NLMSG_NEXT(header, remaining)) {
+        if (header->nlmsg_seq != sequence)
+            continue;
+        if (header->nlmsg_type == NLMSG_DONE)
+            return DumpProgress::done;
+        if (header->nlmsg_type == NLMSG_ERROR)
+            return DumpProgress::failed;
+        if (header->nlmsg_type != SOCK_DIAG_BY_FAMILY ||
+            header->nlmsg_len < NLMSG_LENGTH(sizeof(inet_diag_msg)))
+            continue;
+        const auto *diag = static_cast<const inet_diag_msg *>(NLMSG_DATA(header));
+        const Port port = ntohs(diag->id.idiag_sport);
+        if (diag->idiag_state != tcpListenState || port == 0 || diag->idiag_inode == 0)
+            continue;
+        into.insert(diag->idiag_inode, socketFrom(diag->idiag_family, diag->id.idiag_src, port));
+    }
+    return DumpProgress::more;
 }
 
 void parseProcNetTcp(QByteArrayView table, bool ipv6, ListeningSockets &into)
