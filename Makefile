@@ -1,19 +1,23 @@
 # Entry points: `make test` installs what is missing, builds and runs every test;
 # `make test-sanitize` does the same in a separate AddressSanitizer/UBSan build and fails
 # on any sanitizer report, also one of a child process;
+# `make fuzz` builds the fuzz targets with clang's libFuzzer, ASan and UBSan and runs each
+# for FUZZ_SECONDS;
 # `make bench` installs ss, lsof and strace, builds and runs the scan benchmark;
 # `make bench-app` runs the application benchmark (the app beside an ss loop, on a load);
 # `make install` builds the application and installs it into PREFIX (default ~/.local);
 # `make run` installs it and starts it in the background, replacing a running one.
 BUILD_DIR ?= build
 SANITIZE_DIR ?= build-sanitize
+FUZZ_DIR ?= build-fuzz
+FUZZ_SECONDS ?= 60
 JOBS ?= $(shell nproc)
 PREFIX ?= $(HOME)/.local
 CTEST_FLAGS ?= --output-on-failure --timeout 300 -j $(JOBS)
 
 BENCH_ARGS ?=
 
-.PHONY: deps test test-sanitize build bench bench-app install run
+.PHONY: deps test test-sanitize fuzz build bench bench-app install run
 
 deps:
 	scripts/install-deps.sh build
@@ -49,6 +53,13 @@ test-sanitize: deps
 			exit 1; \
 		fi; \
 		exit $$status
+
+fuzz:
+	scripts/install-deps.sh build fuzz
+	cmake -S . -B $(FUZZ_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+		-DCMAKE_CXX_COMPILER=clang++-14 -DTIDEWARDEN_FUZZ=ON -DTIDEWARDEN_WERROR=OFF
+	cmake --build $(FUZZ_DIR) -j $(JOBS) --target fuzz_targets
+	scripts/run-fuzz.sh $(FUZZ_DIR) $(FUZZ_SECONDS) $(JOBS)
 
 bench:
 	scripts/install-deps.sh build bench

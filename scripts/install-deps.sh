@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building, testing or benchmarking needs and this machine lacks.
-# Usage: scripts/install-deps.sh [build|bench]...   (build is always included)
+# Usage: scripts/install-deps.sh [build|bench|fuzz]...   (build is always included)
 set -euo pipefail
 
 packages=(cmake ninja-build g++ make pkg-config qt6-base-dev qt6-base-dev-tools locales procps dbus-daemon xvfb xauth x11-utils
@@ -9,6 +9,8 @@ for extra in "$@"; do
     case "$extra" in
         build) ;;
         bench) packages+=(iproute2 lsof strace trayer) ;;
+        # clang with its libFuzzer and sanitizer runtimes, for `make fuzz` alone.
+        fuzz) packages+=(clang-14 libclang-rt-14-dev) ;;
         *) echo "unknown package set: $extra" >&2; exit 2 ;;
     esac
 done
