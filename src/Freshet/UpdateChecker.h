@@ -1,0 +1,39 @@
+#pragma once
+
+// The application's update checker over the updater of the desktop services. The start-up
+// creates it, the "Check for Updates…" entries and the About tab call checkForUpdates(),
+// and the About tab shows automaticallyChecks as a switch, greyed out when isEnabled() is
+// false: a build without a release feed address is a test build, whose updater is never
+// started.
+
+#include "Updater.h"
+
+#include <QObject>
+
+namespace Freshet {
+
+class UpdateChecker : public QObject
+{
+    Q_OBJECT
+
+public:
+    // The application's one checker, created on first use with the feed address, version
+    // and state file of this build; it lives as long as the application object.
+    static UpdateChecker &shared();
+
+    explicit UpdateChecker(Platform::UpdaterSettings settings, QObject *parent = nullptr);
+
+    bool isEnabled() const { return m_updater.isEnabled(); }
+    bool automaticallyChecks() const { return m_updater.automaticallyChecks(); }
+    // Takes effect at once: it starts or stops the daily checks.
+    void setAutomaticallyChecks(bool on) { m_updater.setAutomaticallyChecks(on); }
+
+    // Brings the update window forward; in a test build it says that updates are off,
+    // otherwise it checks the feed and shows what it found.
+    void checkForUpdates() { m_updater.checkForUpdates(); }
+
+private:
+    Platform::Updater m_updater;
+};
+
+} // namespace Freshet
