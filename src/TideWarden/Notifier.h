@@ -38,7 +38,8 @@ public:
     // The single instance, created on first use and never destroyed.
     static Notifier &shared();
 
-    // Held weakly: answers after the store has gone are ignored.
+    // Held weakly: answers after the store has gone are ignored. The store's alerts and
+    // kills post through the hooks installed here.
     void setStore(PortStore *store);
     void setSettings(AppSettings *settings);
     // Connects to the session bus's notification server when the program runs installed.
