@@ -1,0 +1,91 @@
+#include "KillConfirmText.h"
+
+using namespace Qt::StringLiterals;
+
+namespace TideWarden::Popover::KillConfirmText {
+
+namespace {
+
+std::optional<TideWardenKit::ListeningPort> listenerOf(const PortStore &store,
+                                                       const KillRequest &request)
+{
+    if (request.kind() != KillRequest::Kind::single)
+        return std::nullopt;
+    return store.port(request.id());
+}
+
+QString signalName(KillSignal signal)
+{
+    switch (signal) {
+    case KillSignal::term:
+        return u"SIGTERM"_s;
+    case KillSignal::int_:
+        return u"SIGINT"_s;
+    case KillSignal::kill:
+        return u"SIGKILL"_s;
+    }
+    return u"SIGTERM"_s;
+}
+
+} // namespace
+
+QString title(const PortStore &store, const KillRequest &request)
+{
+    if (request.kind() == KillRequest::Kind::all)
+        return u"Kill all %1 dev servers?"_s.arg(store.devServers().size());
+    const auto listener = listenerOf(store, request);
+    if (!listener)
+        return u"Kill process?"_s;
+    return u"Kill \u201C%1\u201D on port %2?"_s.arg(listener->processName,
+                                                    QString::number(listener->port));
+}
+
+QString Description::html() const
+{
+    return lead.toHtmlEscaped() + u"<b>"_s + name.toHtmlEscaped() + u"</b>"_s +
+           tail.toHtmlEscaped();
+}
+
+Description description(const PortStore &store, const KillRequest &request)
+{
+    if (request.kind() == KillRequest::Kind::all)
+        return {u"This stops every project server Tide Warden can see. You can undo right after."_s,
+                {},
+                {}};
+    const auto listener = listenerOf(store, request);
+    if (!listener)
+        return {};
+    QString lead = u"This stops the "_s;
+    if (listener->category() == TideWardenKit::PortCategory::project) {
+        if (listener->framework)
+            lead += *listener->framework + u' ';
+        lead += u"dev server for "_s;
+    }
+    return {lead, store.displayName(*listener),
+            u" (pid %1) and frees %2."_s.arg(listener->pid).arg(freedPorts(listener->allPorts()))};
+}
+
+QString freedPorts(const QList<TideWardenKit::Port> &ports)
+{
+    QStringList numbers;
+    for (const TideWardenKit::Port port : ports)
+        numbers.append(QString::number(port));
+    if (numbers.size() <= 1)
+        return u"port "_s + numbers.value(0);
+    const QString last = numbers.takeLast();
+    return u"ports "_s + numbers.join(u", "_s) + u" and "_s + last;
+}
+
+QString footnote(KillSignal signal, qint64 forceKillAfter)
+{
+    const QString delay = forceKillAfter == 0 ? u"never"_s : u"after %1 s"_s.arg(forceKillAfter);
+    return u"Sends %1, then SIGKILL %2"_s.arg(signalName(signal), delay);
+}
+
+bool offersSkipToggle(const PortStore &store, const KillRequest &request)
+{
+    const auto listener = listenerOf(store, request);
+    return !listener || listener->category() != TideWardenKit::PortCategory::service;
+}
+
+} // namespace TideWarden::Popover::KillConfirmText

@@ -1,0 +1,211 @@
+#include "FakeClock.h"
+#include "KillConfirmText.h"
+
+#include <QTest>
+#include <QTextBlock>
+#include <QTextDocument>
+
+using namespace TideWarden;
+using namespace TideWarden::Popover;
+using namespace TideWardenKit;
+using namespace Qt::StringLiterals;
+
+Q_DECLARE_METATYPE(KillSignal)
+
+namespace {
+
+ListeningPort listener(Port port, Pid pid, const QString &processName,
+                       const std::optional<QString> &projectName = {})
+{
+    ListeningPort l;
+    l.port = port;
+    l.address = u"127.0.0.1"_s;
+    l.pid = pid;
+    l.processName = processName;
+    l.executablePath = u"/usr/bin/"_s + processName;
+    if (projectName)
+        l.project = Project{*projectName, u"/srv/"_s + *projectName, {}, {}};
+    return l;
+}
+
+ListeningPort withSocketPorts(ListeningPort l, const QList<Port> &ports)
+{
+    for (const Port port : ports)
+        l.sockets.append(SocketInfo{port, l.address, false, Exposure::loopback()});
+    return l;
+}
+
+// A store over fixed listeners and a clock that stands still.
+struct Fixture
+{
+    explicit Fixture(const QList<ListeningPort> &listeners, SettingsData data = {})
+        : settings(std::move(data), false),
+          store(settings, PortStore::Engine{
+                              &clock, [](const ScanOptions &) { return QList<ListeningPort>{}; }})
+    {
+        store.setPorts(listeners);
+    }
+
+    FakeClock clock;
+    AppSettings settings;
+    PortStore store;
+};
+
+} // namespace
+
+class KillConfirmTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void singleTexts_data()
+    {
+        QTest::addColumn<ListeningPort>("shown");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("description");
+        QTest::addColumn<QString>("boldName");
+
+        ListeningPort vite = listener(5173, 4242, u"node"_s, u"my-app"_s);
+        vite.framework = u"Vite"_s;
+        QTest::newRow("project, framework, one port")
+            << vite << u"Kill \u201Cnode\u201D on port 5173?"_s
+            << u"This stops the Vite dev server for my-app (pid 4242) and frees port 5173."_s
+            << u"my-app"_s;
+        QTest::newRow("project without framework, the socket on the same port")
+            << withSocketPorts(listener(3000, 7, u"node"_s, u"shop"_s), {3000})
+            << u"Kill \u201Cnode\u201D on port 3000?"_s
+            << u"This stops the dev server for shop (pid 7) and frees port 3000."_s << u"shop"_s;
+        QTest::newRow("two ports")
+            << withSocketPorts(listener(3000, 7, u"node"_s, u"shop"_s), {3001, 3000})
+            << u"Kill \u201Cnode\u201D on port 3000?"_s
+            << u"This stops the dev server for shop (pid 7) and frees ports 3000 and 3001."_s
+            << u"shop"_s;
+        QTest::newRow("three ports")
+            << withSocketPorts(listener(3001, 7, u"node"_s, u"shop"_s), {9229, 3000})
+            << u"Kill \u201Cnode\u201D on port 3001?"_s
+            << u"This stops the dev server for shop (pid 7) and frees ports 3000, 3001 and 9229."_s
+            << u"shop"_s;
+        QTest::newRow("service") << listener(5432, 812, u"postgres"_s)
+                                 << u"Kill \u201Cpostgres\u201D on port 5432?"_s
+                                 << u"This stops the PostgreSQL (pid 812) and frees port 5432."_s
+                                 << u"PostgreSQL"_s;
+        QTest::newRow("markup in outside names stays text")
+            << listener(4000, 9, u"<i>x</i>"_s, u"a&b <b>"_s)
+            << u"Kill \u201C<i>x</i>\u201D on port 4000?"_s
+            << u"This stops the dev server for a&b <b> (pid 9) and frees port 4000."_s
+            << u"a&b <b>"_s;
+        QTest::newRow("argument markers in a name are not filled in")
+            << listener(4000, 9, u"%2 %1"_s) << u"Kill \u201C%2 %1\u201D on port 4000?"_s
+            << u"This stops the %2 %1 (pid 9) and frees port 4000."_s << u"%2 %1"_s;
+    }
+    void singleTexts()
+    {
+        QFETCH(ListeningPort, shown);
+        QFETCH(QString, title);
+        QFETCH(QString, description);
+        QFETCH(QString, boldName);
+        Fixture f({listener(9999, 1, u"other"_s), shown});
+        const KillRequest request = KillRequest::single(shown.id(), true);
+        QCOMPARE(KillConfirmText::title(f.store, request), title);
+        const KillConfirmText::Description text = KillConfirmText::description(f.store, request);
+        QCOMPARE(text.plainText(), description);
+        QCOMPARE(text.name, boldName);
+
+        // The rich text shows exactly the plain text, with only the name in bold.
+        QTextDocument document;
+        document.setHtml(text.html());
+        QCOMPARE(document.toPlainText(), description);
+        QStringList boldRuns;
+        for (QTextBlock block = document.begin(); block.isValid(); block = block.next())
+            for (auto it = block.begin(); !it.atEnd(); ++it)
+                if (it.fragment().charFormat().fontWeight() >= QFont::Bold)
+                    boldRuns.append(it.fragment().text());
+        QCOMPARE(boldRuns, QStringList{boldName});
+    }
+
+    void customNameInDescriptionNotTitle()
+    {
+        SettingsData data;
+        data.customNames.append(CustomName{QUuid::createUuid(), 3000, u"Storefront"_s});
+        const ListeningPort shop = listener(3000, 7, u"node"_s, u"shop"_s);
+        Fixture f({shop}, data);
+        const KillRequest request = KillRequest::single(shop.id(), false);
+        QCOMPARE(KillConfirmText::title(f.store, request),
+                 u"Kill \u201Cnode\u201D on port 3000?"_s);
+        QCOMPARE(KillConfirmText::description(f.store, request).name, u"Storefront"_s);
+    }
+
+    void vanishedListener()
+    {
+        const ListeningPort shop = listener(3000, 7, u"node"_s, u"shop"_s);
+        Fixture f({shop});
+        const KillRequest request = KillRequest::single(shop.id(), false);
+        QVERIFY(KillConfirmText::title(f.store, request) != u"Kill process?"_s);
+        f.store.setPorts({});
+        QCOMPARE(KillConfirmText::title(f.store, request), u"Kill process?"_s);
+        QCOMPARE(KillConfirmText::description(f.store, request), KillConfirmText::Description{});
+        QVERIFY(KillConfirmText::offersSkipToggle(f.store, request));
+    }
+
+    void killAll_data()
+    {
+        QTest::addColumn<QList<ListeningPort>>("listeners");
+        QTest::addColumn<QString>("title");
+        const ListeningPort a = listener(3000, 7, u"node"_s, u"a"_s);
+        const ListeningPort b = listener(3001, 8, u"node"_s, u"b"_s);
+        // Two ports of one process count as one server; services do not count.
+        QTest::newRow("one") << QList{a, listener(3002, 7, u"node"_s, u"a"_s),
+                                      listener(5432, 812, u"postgres"_s)}
+                             << u"Kill all 1 dev servers?"_s;
+        QTest::newRow("two") << QList{a, b} << u"Kill all 2 dev servers?"_s;
+        QTest::newRow("none") << QList<ListeningPort>{} << u"Kill all 0 dev servers?"_s;
+    }
+    void killAll()
+    {
+        QFETCH(QList<ListeningPort>, listeners);
+        QFETCH(QString, title);
+        Fixture f(listeners);
+        QCOMPARE(KillConfirmText::title(f.store, KillRequest::all()), title);
+        QCOMPARE(
+            KillConfirmText::description(f.store, KillRequest::all()).plainText(),
+            u"This stops every project server Tide Warden can see. You can undo right after."_s);
+        QVERIFY(KillConfirmText::offersSkipToggle(f.store, KillRequest::all()));
+    }
+
+    void skipToggleOnlyForDevServers()
+    {
+        const ListeningPort shop = listener(3000, 7, u"node"_s, u"shop"_s);
+        const ListeningPort postgres = listener(5432, 812, u"postgres"_s);
+        Fixture f({shop, postgres});
+        QVERIFY(KillConfirmText::offersSkipToggle(f.store, KillRequest::single(shop.id(), false)));
+        QVERIFY(
+            !KillConfirmText::offersSkipToggle(f.store, KillRequest::single(postgres.id(), false)));
+    }
+
+    void footnote_data()
+    {
+        QTest::addColumn<KillSignal>("signal");
+        QTest::addColumn<qint64>("forceKillAfter");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("term 5") << KillSignal::term << 5LL
+                                << u"Sends SIGTERM, then SIGKILL after 5 s"_s;
+        QTest::newRow("term 0") << KillSignal::term << 0LL
+                                << u"Sends SIGTERM, then SIGKILL never"_s;
+        QTest::newRow("int 10") << KillSignal::int_ << 10LL
+                                << u"Sends SIGINT, then SIGKILL after 10 s"_s;
+        QTest::newRow("kill 5") << KillSignal::kill << 5LL
+                                << u"Sends SIGKILL, then SIGKILL after 5 s"_s;
+        QTest::newRow("kill 0") << KillSignal::kill << 0LL
+                                << u"Sends SIGKILL, then SIGKILL never"_s;
+    }
+    void footnote()
+    {
+        QFETCH(KillSignal, signal);
+        QFETCH(qint64, forceKillAfter);
+        QFETCH(QString, text);
+        QCOMPARE(KillConfirmText::footnote(signal, forceKillAfter), text);
+    }
+};
+
+QTEST_MAIN(KillConfirmTest)
+#include "tst_killconfirm.moc"
