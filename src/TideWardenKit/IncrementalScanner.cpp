@@ -140,8 +140,9 @@ struct IncrementalScanner::State
     };
 
     // A holder found by a walk; the description of `previous` is kept when it is the same
-    // process and nothing it was built from changed.
-    static KnownHolder fromWalk(Holder &&holder, const KnownHolder *previous, Round &round)
+    // process and nothing it was built from changed. Nothing when it exited meanwhile.
+    static std::optional<KnownHolder> fromWalk(Holder &&holder, const KnownHolder *previous,
+                                               Round &round)
     {
         KnownHolder known{round.folderInodes.value(holder.pid),
                           holder.info.startTicks,
@@ -154,7 +155,10 @@ struct IncrementalScanner::State
             known.prototype = previous->prototype;
             return known;
         }
-        known.prototype = PortScanner::detail::describe(holder, round.options, round.home);
+        auto prototype = PortScanner::detail::describe(holder, round.options, round.home);
+        if (!prototype)
+            return std::nullopt;
+        known.prototype = std::move(*prototype);
         return known;
     }
 
@@ -193,7 +197,10 @@ struct IncrementalScanner::State
         const Facts facts = currentFacts(dir, fields->parentPID, *uid, round.parents);
         if (facts != factsOf(known.prototype, known.uid)) {
             const Holder holder{pid, std::move(dir), ProcFs::bsdInfo(*fields, *uid), next.held};
-            next.prototype = PortScanner::detail::describe(holder, round.options, round.home);
+            auto prototype = PortScanner::detail::describe(holder, round.options, round.home);
+            if (!prototype)
+                return std::nullopt; // exited meanwhile
+            next.prototype = std::move(*prototype);
             next.uid = *uid;
         }
         return next;
@@ -215,7 +222,8 @@ struct IncrementalScanner::State
             const KnownHolder *base = previous != into.constEnd()   ? &*previous
                                       : older != holders.constEnd() ? &*older
                                                                     : nullptr;
-            holdersFound.insert(pid, fromWalk(std::move(holder), base, round));
+            if (auto known = fromWalk(std::move(holder), base, round))
+                holdersFound.insert(pid, std::move(*known));
         }
         for (const Pid pid : pids)
             into.remove(pid);

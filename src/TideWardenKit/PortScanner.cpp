@@ -183,7 +183,8 @@ void describeProject(ListeningPort &prototype, const ScanOptions &options, const
 
 } // namespace
 
-ListeningPort describe(const Holder &holder, const ScanOptions &options, const QString &home)
+std::optional<ListeningPort> describe(const Holder &holder, const ScanOptions &options,
+                                      const QString &home)
 {
     const ProcessDir &dir = holder.dir;
     ListeningPort prototype;
@@ -202,6 +203,11 @@ ListeningPort describe(const Holder &holder, const ScanOptions &options, const Q
     prototype.userName = ProcessInspector::userName(holder.info.uid);
     prototype.protection =
         ProjectResolver::protection(prototype.processName, prototype.executablePath, 0);
+    // Still there after the last read, it was there for every read: its folder stays its
+    // own. Gone or a zombie, it may have answered some of them with nothing.
+    const auto fields = dir.stat();
+    if (!fields || fields->isZombie())
+        return std::nullopt;
     return prototype;
 }
 
@@ -336,8 +342,10 @@ QList<ListeningPort> scan(const ScanOptions &options)
     const UserFilter users{options.currentUserOnly, ::getuid()};
     const QString home = QDir::homePath();
     QList<DescribedHolder> described;
-    for (const Holder &holder : findHolders(ProcessInspector::allPIDs(), listening, users))
-        described.append({describe(holder, options, home), socketsOf(holder.held, listening)});
+    for (const Holder &holder : findHolders(ProcessInspector::allPIDs(), listening, users)) {
+        if (auto prototype = describe(holder, options, home))
+            described.append({std::move(*prototype), socketsOf(holder.held, listening)});
+    }
     return assemble(described, options);
 }
 

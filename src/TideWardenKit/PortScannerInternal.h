@@ -44,8 +44,11 @@ std::vector<Holder> findHolders(const QList<Pid> &pids,
                                 const SocketDiag::ListeningSockets &listening, UserFilter users,
                                 qsizetype *fdFoldersWalked = nullptr);
 
-// The process facts that every listener of `holder` shares.
-ListeningPort describe(const Holder &holder, const ScanOptions &options, const QString &home);
+// The process facts that every listener of `holder` shares; absent when the process exited
+// while they were read, since some of them may then be empty. A process that exits
+// during a scan has closed its sockets and has no listeners.
+std::optional<ListeningPort> describe(const Holder &holder, const ScanOptions &options,
+                                      const QString &home);
 
 // The listening sockets behind `held`, looked up in `listening`.
 QList<SocketInfo> socketsOf(const QList<HeldSocket> &held,

@@ -18,6 +18,12 @@
 //   hold                  after READY, waits for a signal rather than for stdin to close
 //                         (for a stdin that is /dev/null)
 //   ready-file PATH       also creates the file PATH at READY (for a stdout nobody reads)
+//   churn PATH            after READY, until stdin closes, keeps forking short-lived children
+//                         (a few at a time): each listens on 127.0.0.1, names itself
+//                         "churn-N", appends "pid port starttime name" to PATH (start time
+//                         in clock ticks, from its own /proc stat), stays 1 to 8 ms (every
+//                         fourth 40 to 70 ms) and exits; all are reaped before this process
+//                         exits
 //   --                    ends the steps; the remaining arguments are only there to be read
 #include <arpa/inet.h>
 #include <atomic>
@@ -29,6 +35,7 @@
 #include <fcntl.h>
 #include <functional>
 #include <netinet/in.h>
+#include <poll.h>
 #include <string>
 #include <sys/prctl.h>
 #include <sys/socket.h>
@@ -160,6 +167,72 @@ pid_t forkWaiting(const std::function<void()> &before = {})
     return child;
 }
 
+// The start time (field 22) of /proc/self/stat, in clock ticks since boot.
+unsigned long long ownStartTicks()
+{
+    char stat[1024];
+    const int fd = open("/proc/self/stat", O_RDONLY | O_CLOEXEC);
+    const ssize_t length = fd < 0 ? -1 : read(fd, stat, sizeof stat - 1);
+    if (length <= 0)
+        fail("/proc/self/stat");
+    close(fd);
+    stat[length] = '\0';
+    // Fields are counted after the name, which ends at the last ")".
+    const char *field = std::strrchr(stat, ')');
+    for (int number = 2; field && number < 22; ++number)
+        field = std::strchr(field + 1, ' ');
+    if (!field)
+        fail("stat fields");
+    return std::strtoull(field + 1, nullptr, 10);
+}
+
+[[noreturn]] void churnChild(int record, unsigned serial)
+{
+    char name[16];
+    std::snprintf(name, sizeof name, "churn-%u", serial);
+    prctl(PR_SET_NAME, name, 0, 0, 0);
+    const int fd = boundSocket("127.0.0.1", 0, SOCK_STREAM);
+    if (listen(fd, 4) != 0)
+        fail("listen");
+    char line[128];
+    const int length = std::snprintf(line, sizeof line, "%d %u %llu %s\n", getpid(),
+                                     boundPort(fd), ownStartTicks(), name);
+    // One short write to a file opened for appending lands whole, whoever else writes.
+    if (write(record, line, size_t(length)) != length)
+        fail("write");
+    // Mostly a few milliseconds; every fourth child stays long enough for a scan that
+    // listed its socket to also reach its descriptors.
+    const long milliseconds = serial % 4 == 0 ? 40 + long(serial % 7) * 5 : 1 + long(serial % 8);
+    const timespec stay{0, milliseconds * 1000000L};
+    nanosleep(&stay, nullptr);
+    _exit(0);
+}
+
+void churn(const char *path)
+{
+    constexpr int alive = 24; // children at a time
+    const int record = open(path, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+    if (record < 0)
+        fail("open");
+    int running = 0;
+    for (unsigned serial = 0;; ++serial) {
+        while (running > 0 && waitpid(-1, nullptr, running < alive ? WNOHANG : 0) > 0)
+            --running;
+        pollfd input{STDIN_FILENO, POLLIN, 0};
+        char byte;
+        if (poll(&input, 1, 0) > 0 && read(STDIN_FILENO, &byte, 1) <= 0)
+            break;
+        const pid_t child = fork();
+        if (child < 0)
+            fail("fork");
+        if (child == 0)
+            churnChild(record, serial);
+        ++running;
+    }
+    while (running > 0 && wait(nullptr) > 0)
+        --running;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -167,6 +240,7 @@ int main(int argc, char **argv)
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     bool hold = false;
     const char *readyFile = nullptr;
+    const char *churnRecord = nullptr;
     for (int i = 1; i < argc; ++i) {
         const std::string step = argv[i];
         const auto next = [&]() -> const char * {
@@ -239,6 +313,8 @@ int main(int argc, char **argv)
             }).detach();
         } else if (step == "ready-file") {
             readyFile = next();
+        } else if (step == "churn") {
+            churnRecord = next();
         } else if (step == "hold") {
             hold = true;
         } else if (step == "--") {
@@ -258,6 +334,10 @@ int main(int argc, char **argv)
     if (hold) {
         for (;;)
             pause();
+    }
+    if (churnRecord) {
+        churn(churnRecord);
+        return 0;
     }
     waitForStdinToClose();
     return 0;
