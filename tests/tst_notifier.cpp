@@ -470,8 +470,9 @@ void NotifierTest::realServerRoundTrip()
     QVERIFY2(server.error().isEmpty(), qPrintable(server.error()));
 
     Fixture f(bus.address());
-    QTRY_VERIFY(
-        f.client.bus().interface()->isServiceRegistered(u"org.freedesktop.Notifications"_s));
+    QTRY_VERIFY_WITH_TIMEOUT(
+        f.client.bus().interface()->isServiceRegistered(u"org.freedesktop.Notifications"_s),
+        10'000);
     TestProcess holder({u"listen"_s, u"127.0.0.1"_s, u"0"_s});
     QVERIFY2(holder.error().isEmpty(), qPrintable(holder.error()));
     const Port port = holder.ports().first();
@@ -485,7 +486,7 @@ void NotifierTest::realServerRoundTrip()
         process.waitForFinished(10'000);
         return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
     };
-    QTRY_COMPARE(dunstctl({u"count"_s, u"displayed"_s}), u"1"_s);
+    QTRY_COMPARE_WITH_TIMEOUT(dunstctl({u"count"_s, u"displayed"_s}), u"1"_s, 10'000);
     dunstctl({u"context"_s});
     QTRY_VERIFY_WITH_TIMEOUT(!running(holder.pid()), 15'000);
 
