@@ -184,7 +184,8 @@ class HotKeyTest : public QObject
     {
         hotKey.onPress = [this] {
             ++m_presses;
-            m_onGuiThread = m_onGuiThread && QThread::currentThread() == qApp->thread();
+            m_onGuiThread =
+                m_onGuiThread && QThread::currentThread() == QCoreApplication::instance()->thread();
         };
     }
 
@@ -443,10 +444,15 @@ int main(int argc, char **argv)
         std::puts(hotKey.isRegistered() ? "registered" : "unregistered");
         return 0;
     }
+    // The desktop of the test: its own X server, and its own session bus for what Qt's
+    // xcb platform asks of the session.
     XServer server;
-    if (!server.error().isEmpty()) {
-        std::fprintf(stderr, "%s\n", qPrintable(server.error()));
-        return 1;
+    PrivateBus bus;
+    for (const QString &error : {server.error(), bus.error()}) {
+        if (!error.isEmpty()) {
+            std::fprintf(stderr, "%s\n", qPrintable(error));
+            return 1;
+        }
     }
     qputenv("QT_QPA_PLATFORM", "xcb");
     QGuiApplication app(argc, argv);
