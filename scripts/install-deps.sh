@@ -3,7 +3,7 @@
 # Usage: scripts/install-deps.sh [build|bench|fuzz]...   (build is always included)
 set -euo pipefail
 
-packages=(cmake ninja-build g++ make pkg-config qt6-base-dev qt6-base-dev-tools locales procps dbus-daemon xvfb xauth x11-utils
+packages=(cmake ninja-build g++ make pkg-config qt6-base-dev qt6-base-dev-tools qt6-svg-dev locales procps dbus-daemon xvfb xauth x11-utils
     libxcb1-dev libxcb-keysyms1-dev libxcb-xtest0-dev x11proto-dev libxcb-damage0-dev openssl)
 # The notification server that the notifier's round-trip test posts to.
 packages+=(dunst)

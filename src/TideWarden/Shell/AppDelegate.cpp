@@ -1,14 +1,177 @@
 #include "AppDelegate.h"
 
+#include "Autostart.h"
+#include "ContentPlaceholder.h"
+#include "Installation.h"
+#include "PopoverPanel.h"
+#include "StatusItemController.h"
+#include "WindowManager.h"
+
+#include <QAction>
+#include <QCoreApplication>
+
 namespace TideWarden {
 
+using namespace Qt::StringLiterals;
+
+AppDelegate::Environment AppDelegate::Environment::system()
+{
+    return {Platform::Installation::runsInstalled(), Platform::Installation::installedExecutable(),
+            PortStore::Engine()};
+}
+
 AppDelegate::AppDelegate(QObject *parent)
-    : QObject(parent), m_settings(SettingsData::load(), /*persist=*/true)
+    : AppDelegate(SettingsData::load(), Environment::system(), parent)
 {
 }
 
-void AppDelegate::launch() {}
+AppDelegate::AppDelegate(SettingsData data, Environment environment, QObject *parent)
+    : QObject(parent), m_settings(std::move(data), /*persist=*/true),
+      m_environment(std::move(environment))
+{
+}
 
-void AppDelegate::togglePanel() {}
+// The controller and the windows refer to the store, so they go first.
+AppDelegate::~AppDelegate()
+{
+    delete m_statusController;
+    delete m_windows;
+}
+
+void AppDelegate::launch()
+{
+    startUpdateChecker();
+    installMainMenu();
+    m_store = std::make_unique<PortStore>(m_settings, m_environment.engine);
+    m_windows = new WindowManager(*m_store, m_settings, this);
+    m_windows->setWindowActions(m_mainMenu);
+    m_store->showSettings = [windows = QPointer(m_windows)] {
+        if (windows)
+            windows->showSettings();
+    };
+    activateNotifier();
+
+    auto *content = new ContentPlaceholder(QSize(PopoverPanel::panelWidth, 300));
+    m_statusController = new StatusItemController(
+        *m_store, m_settings,
+        [windows = QPointer(m_windows)](std::optional<SettingsTab> tab) {
+            if (windows)
+                windows->showSettings(tab);
+        },
+        content, this);
+    m_statusController->checkForUpdates = [self = QPointer(this)] {
+        if (self)
+            self->checkForUpdates();
+    };
+    m_statusController->panel()->addActions(m_mainMenu);
+    m_windows->onWelcomeFinished = [self = QPointer(this)] {
+        if (self && self->m_statusController)
+            self->m_statusController->show();
+    };
+
+    setUpHotKey();
+    observeSettings();
+    subscribeToSleep();
+    m_store->startPolling();
+    if (!m_settings.data().hasOnboarded)
+        m_windows->showWelcome();
+    else if (m_settings.data().notifyTaken || m_settings.data().notifyStop)
+        requestNotificationPermission();
+}
+
+void AppDelegate::togglePanel()
+{
+    if (m_statusController)
+        m_statusController->toggle();
+}
+
+void AppDelegate::openSettings()
+{
+    if (m_windows)
+        m_windows->showSettings();
+}
+
+// The update checker is started here once it exists.
+void AppDelegate::startUpdateChecker() {}
+
+// The user-initiated update check runs here once the update checker exists.
+void AppDelegate::checkForUpdates() {}
+
+// The application's own shortcuts, given to the panel and to every window.
+void AppDelegate::installMainMenu()
+{
+    const auto add = [this](const QString &text, const QKeySequence &shortcut, auto slot) {
+        auto *action = new QAction(text, this);
+        action->setShortcut(shortcut);
+        action->setShortcutContext(Qt::WindowShortcut);
+        connect(action, &QAction::triggered, this, slot);
+        m_mainMenu.append(action);
+    };
+    add(u"Settings…"_s, QKeySequence(Qt::CTRL | Qt::Key_Comma), &AppDelegate::openSettings);
+    add(u"Check for Updates…"_s, QKeySequence(), &AppDelegate::checkForUpdates);
+    add(u"Quit Tide Warden"_s, QKeySequence(Qt::CTRL | Qt::Key_Q),
+        [] { QCoreApplication::quit(); });
+}
+
+// The notifier is handed the store and the settings here once it exists.
+void AppDelegate::activateNotifier() {}
+
+// The global hot key's presses are connected to togglePanel() here once it exists, and
+// the settings' shortcut registered.
+void AppDelegate::setUpHotKey()
+{
+    registerHotKey(m_settings.data().hotKey);
+}
+
+// The hot key registration goes here once the global hot key exists.
+void AppDelegate::registerHotKey(const std::optional<HotKeyCombo> &) {}
+
+void AppDelegate::observeSettings()
+{
+    // Queued, so that the change is complete when it is applied.
+    connect(&m_settings, &AppSettings::dataChanged, this, &AppDelegate::applySettings,
+            Qt::QueuedConnection);
+    applySettings();
+}
+
+// The before-sleep signal is connected to offerToStopBeforeSleep() here once it exists.
+void AppDelegate::subscribeToSleep() {}
+
+// The sleep offer is posted here once the notifier exists.
+void AppDelegate::offerToStopBeforeSleep() {}
+
+// The notifier's permission request goes here once it exists.
+void AppDelegate::requestNotificationPermission() {}
+
+void AppDelegate::applySettings()
+{
+    applyHotKey();
+    applyLoginItem();
+}
+
+void AppDelegate::applyHotKey()
+{
+    const std::optional<HotKeyCombo> &combo = m_settings.data().hotKey;
+    if (m_appliedHotKey && *m_appliedHotKey == combo)
+        return;
+    m_appliedHotKey = combo;
+    registerHotKey(combo);
+}
+
+void AppDelegate::applyLoginItem()
+{
+    const SettingsData &data = m_settings.data();
+    if (!data.hasOnboarded)
+        return;
+    const bool launchAtLogin = data.launchAtLogin;
+    if (m_appliedLogin == launchAtLogin)
+        return;
+    // Recorded before the attempt: a failure is not tried again until the setting changes.
+    m_appliedLogin = launchAtLogin;
+    if (!m_environment.runsInstalled)
+        return;
+    if (!Platform::Autostart::setEnabled(launchAtLogin, m_environment.executable))
+        m_store->showToast(u"Couldn't change launch at login"_s);
+}
 
 } // namespace TideWarden

@@ -1,0 +1,75 @@
+#include "PopoverPanel.h"
+
+#include "ContentFit.h"
+
+#include <QKeyEvent>
+#include <QPainter>
+#include <QPainterPath>
+
+namespace TideWarden {
+
+namespace {
+constexpr int initialHeight = 300;
+}
+
+PopoverPanel::PopoverPanel(QWidget *content)
+    : QWidget(nullptr, Qt::Popup | Qt::FramelessWindowHint), m_content(content)
+{
+    setObjectName(QStringLiteral("popoverPanel"));
+    setWindowTitle(QStringLiteral("Tide Warden"));
+    setAttribute(Qt::WA_TranslucentBackground);
+    // The click outside that closes the panel must not reach the tray icon as well,
+    // which would open it again at once.
+    setAttribute(Qt::WA_NoMouseReplay);
+    m_content->setParent(this);
+    resize(panelWidth, initialHeight);
+    m_fit = new ContentFit(m_content, this, panelWidth,
+                           [this](int height) { resize(panelWidth, height); });
+    m_fit->check();
+}
+
+void PopoverPanel::showAt(const QPoint &topLeft)
+{
+    m_fit->check();
+    move(topLeft);
+    show();
+    raise();
+    activateWindow();
+}
+
+void PopoverPanel::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPainterPath outline;
+    outline.addRoundedRect(QRectF(rect()).adjusted(0.25, 0.25, -0.25, -0.25), cornerRadius,
+                           cornerRadius);
+    painter.fillPath(outline, palette().window());
+    QColor separator = palette().color(QPalette::WindowText);
+    separator.setAlphaF(0.15);
+    painter.setPen(QPen(separator, 0.5));
+    painter.drawPath(outline);
+}
+
+void PopoverPanel::resizeEvent(QResizeEvent *event)
+{
+    m_content->setGeometry(rect());
+    QWidget::resizeEvent(event);
+}
+
+void PopoverPanel::hideEvent(QHideEvent *event)
+{
+    QWidget::hideEvent(event);
+    emit hidden();
+}
+
+void PopoverPanel::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        emit escapePressed();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+} // namespace TideWarden

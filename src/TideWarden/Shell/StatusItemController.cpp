@@ -1,0 +1,201 @@
+#include "StatusItemController.h"
+
+#include "PanelPlacement.h"
+#include "PopoverPanel.h"
+#include "PortStore.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCursor>
+#include <QMenu>
+#include <QPainter>
+#include <QPainterPath>
+#include <QScreen>
+#include <QSvgRenderer>
+#include <QSystemTrayIcon>
+
+// The shell's resources live in a static library, whose registration the linker would
+// drop unless something refers to it.
+static void initShellResources()
+{
+    Q_INIT_RESOURCE(shell);
+}
+
+namespace TideWarden {
+
+namespace {
+
+using namespace Qt::StringLiterals;
+
+// The sizes that tray hosts ask for, from a 16-pixel panel to a large one.
+constexpr int iconSizes[] = {16, 22, 24, 32, 48, 64};
+constexpr int badgeDot = 7;
+const QColor badgeAmber = QColor::fromRgbF(0.898f, 0.627f, 0.0f);
+
+QSvgRenderer &mark()
+{
+    initShellResources();
+    static QSvgRenderer renderer(u":/tidewarden/tidewarden.svg"_s);
+    return renderer;
+}
+
+} // namespace
+
+StatusItemController::StatusItemController(PortStore &store, AppSettings &settings,
+                                           ShowSettings showSettings, QWidget *content,
+                                           QObject *parent)
+    : QObject(parent), m_store(store), m_settings(settings),
+      m_showSettings(std::move(showSettings)), m_tray(new QSystemTrayIcon(this)),
+      m_menu(std::make_unique<QMenu>()), m_panel(new PopoverPanel(content))
+{
+    buildMenu();
+    m_tray->setContextMenu(m_menu.get());
+    // A click that follows the previous one closely arrives as a double click.
+    connect(m_tray, &QSystemTrayIcon::activated, this,
+            [this](QSystemTrayIcon::ActivationReason why) {
+                if (why == QSystemTrayIcon::Trigger || why == QSystemTrayIcon::DoubleClick)
+                    toggle();
+            });
+    connect(m_panel, &PopoverPanel::hidden, this, [this] { m_store.setPanelVisible(false); });
+    connect(m_panel, &PopoverPanel::escapePressed, this, [this] { m_store.escape(); });
+    m_store.closePanel = [self = QPointer(this)] {
+        if (self)
+            self->hide();
+    };
+
+    // The title and the dot read the listeners, the conflict and the settings.
+    connect(&m_store, &PortStore::portsChanged, this, &StatusItemController::updateAppearance);
+    connect(&m_store, &PortStore::activeConflictChanged, this,
+            &StatusItemController::updateAppearance);
+    connect(&m_settings, &AppSettings::dataChanged, this, &StatusItemController::updateAppearance);
+    updateAppearance();
+    m_tray->show();
+}
+
+StatusItemController::~StatusItemController()
+{
+    m_store.closePanel = nullptr;
+    delete m_panel;
+}
+
+bool StatusItemController::isPanelVisible() const
+{
+    return m_panel->isVisible();
+}
+
+void StatusItemController::show()
+{
+    m_store.setPanelVisible(true);
+    const QRect icon = m_tray->isVisible() ? m_tray->geometry() : QRect();
+    const QPoint pointer = QCursor::pos();
+    const QPoint anchor = icon.isEmpty() ? pointer : icon.center();
+    QScreen *screen = QGuiApplication::screenAt(anchor);
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    const QRect available = screen ? screen->availableGeometry() : QRect(anchor, m_panel->size());
+    m_panel->showAt(PanelPlacement::topLeft(icon, pointer, available, m_panel->size()));
+}
+
+void StatusItemController::hide()
+{
+    m_panel->hide();
+}
+
+void StatusItemController::toggle()
+{
+    if (isPanelVisible())
+        hide();
+    else
+        show();
+}
+
+void StatusItemController::buildMenu()
+{
+    const auto add = [this](const QString &text, const QKeySequence &shortcut, auto slot) {
+        QAction *action = m_menu->addAction(text);
+        action->setShortcut(shortcut);
+        connect(action, &QAction::triggered, this, slot);
+        return action;
+    };
+    add(u"Rescan Ports"_s, QKeySequence(Qt::CTRL | Qt::Key_R), [this] { m_store.refresh(); });
+    add(u"Settings…"_s, QKeySequence(Qt::CTRL | Qt::Key_Comma),
+        [this] { m_showSettings(std::nullopt); });
+    add(u"Check for Updates…"_s, QKeySequence(), [this] {
+        if (checkForUpdates)
+            checkForUpdates();
+    });
+    m_menu->addSeparator();
+    add(u"Quit Tide Warden"_s, QKeySequence(Qt::CTRL | Qt::Key_Q),
+        [] { QCoreApplication::quit(); });
+}
+
+void StatusItemController::updateAppearance()
+{
+    const QString title = m_store.menuBarTitle();
+    m_tray->setToolTip(toolTip(title));
+    const QString count = iconCount(title);
+    const bool badge = m_store.showBadge();
+    if (m_shownBadge == badge && m_shownCount == count)
+        return;
+    m_shownCount = count;
+    m_shownBadge = badge;
+    QIcon icon;
+    for (const int size : iconSizes) {
+        for (const qreal ratio : {1.0, 2.0})
+            icon.addPixmap(QPixmap::fromImage(iconImage(size, ratio, count, badge)));
+    }
+    m_tray->setIcon(icon);
+}
+
+QImage StatusItemController::iconImage(int size, qreal devicePixelRatio, const QString &count,
+                                       bool badge)
+{
+    const int pixels = qRound(size * devicePixelRatio);
+    QImage image(pixels, pixels, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(devicePixelRatio);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    mark().render(&painter, QRectF(0, 0, size, size));
+
+    if (!count.isEmpty()) {
+        QFont font = QApplication::font();
+        font.setBold(true);
+        font.setPixelSize(std::max(7, size * 9 / 22));
+        const QFontMetricsF metrics(font);
+        const qreal height = metrics.height();
+        const qreal width = std::max(height, metrics.horizontalAdvance(count) + height * 0.4);
+        const QRectF plate(size - width, size - height, width, height);
+        QPainterPath path;
+        path.addRoundedRect(plate, height / 2, height / 2);
+        painter.fillPath(path, QColor(20, 20, 20, 230));
+        painter.setFont(font);
+        painter.setPen(Qt::white);
+        painter.drawText(plate, Qt::AlignCenter, count);
+    }
+    if (badge) {
+        const QRectF dot(size - badgeDot - 0.5, 0.5, badgeDot, badgeDot);
+        painter.setBrush(badgeAmber);
+        QColor rim = QGuiApplication::palette().color(QPalette::Window);
+        rim.setAlphaF(0.9);
+        painter.setPen(QPen(rim, 1));
+        painter.drawEllipse(dot);
+    }
+    return image;
+}
+
+QString StatusItemController::iconCount(const QString &title)
+{
+    bool isNumber = false;
+    const int number = title.toInt(&isNumber);
+    if (!isNumber || number <= 0)
+        return {};
+    return number > 99 ? u"99+"_s : title;
+}
+
+QString StatusItemController::toolTip(const QString &title)
+{
+    return title.isEmpty() ? u"Tide Warden"_s : u"Tide Warden — "_s + title;
+}
+
+} // namespace TideWarden

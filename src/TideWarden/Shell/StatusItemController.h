@@ -1,0 +1,74 @@
+#pragma once
+
+// The program's presence in the system tray: the tray icon (the app's mark, the listener
+// count where the settings ask for it, an amber dot when something needs a look) with its
+// menu, and the panel that a left click opens under it. Without a tray host the icon is
+// simply not shown; the panel still opens through the hot key and a second start.
+
+#include "SettingsNav.h"
+
+#include <QImage>
+#include <QObject>
+#include <QPointer>
+
+#include <functional>
+#include <optional>
+
+class QMenu;
+class QSystemTrayIcon;
+
+namespace TideWarden {
+
+class AppSettings;
+class PopoverPanel;
+class PortStore;
+
+class StatusItemController : public QObject
+{
+    Q_OBJECT
+
+public:
+    using ShowSettings = std::function<void(std::optional<SettingsTab>)>;
+
+    // Builds the icon, its menu and the panel with `content` (which it takes); the icon
+    // appears in the tray at once.
+    StatusItemController(PortStore &store, AppSettings &settings, ShowSettings showSettings,
+                         QWidget *content, QObject *parent = nullptr);
+    ~StatusItemController() override;
+
+    bool isPanelVisible() const;
+    void show();
+    void hide();
+    void toggle();
+
+    PopoverPanel *panel() const { return m_panel; }
+    QSystemTrayIcon *trayIcon() const { return m_tray; }
+    QMenu *menu() const { return m_menu.get(); }
+
+    // "Check for Updates…" in the menu; set by the start-up.
+    std::function<void()> checkForUpdates;
+
+    // The tray icon at `size` device-independent pixels: the mark, `count` (when not
+    // empty) on a small plate at the bottom right, and the 7 × 7 amber dot at the top
+    // right when `badge` is set.
+    static QImage iconImage(int size, qreal devicePixelRatio, const QString &count, bool badge);
+    // The count drawn on the icon for a title: the title when it is a number, "99+" for
+    // a larger one, nothing for a title that is no number (the watched ports).
+    static QString iconCount(const QString &title);
+    static QString toolTip(const QString &title);
+
+private:
+    void buildMenu();
+    void updateAppearance();
+
+    PortStore &m_store;
+    AppSettings &m_settings;
+    ShowSettings m_showSettings;
+    QSystemTrayIcon *m_tray;
+    std::unique_ptr<QMenu> m_menu;
+    PopoverPanel *m_panel;
+    QString m_shownCount;
+    std::optional<bool> m_shownBadge;
+};
+
+} // namespace TideWarden
