@@ -44,6 +44,17 @@ bool hasEnded(pid_t pid)
     return fields.mid(fields.lastIndexOf(')') + 2, 1) == "Z";
 }
 
+// The number of visible windows named exactly `name` on the current display.
+int visibleWindows(const QString &name)
+{
+    QProcess search;
+    search.start(u"xdotool"_s, {u"search"_s, u"--onlyvisible"_s, u"--name"_s,
+                                u"^%1$"_s.arg(QRegularExpression::escape(name))});
+    if (!search.waitForFinished(10000))
+        return -1;
+    return int(search.readAllStandardOutput().count('\n'));
+}
+
 // The pid in the script's "(pid N)", 0 when there is none.
 pid_t scriptPid(const QString &output, const QString &before)
 {
@@ -69,6 +80,7 @@ private slots:
     void quitSignalEndsCleanly();
     void withoutBusTheLockFileDecides();
     void runScriptReplacesTheInstalledInstance();
+    void secondStartTogglesPanelWithoutTray();
 };
 
 void EntryPointTest::outputDirectory_data()
@@ -256,6 +268,37 @@ void EntryPointTest::runScriptReplacesTheInstalledInstance()
 
     QCOMPARE(::kill(second, SIGTERM), 0);
     QTRY_VERIFY(hasEnded(second));
+    QDBusConnection::disconnectFromBus(u"watcher"_s);
+}
+
+void EntryPointTest::secondStartTogglesPanelWithoutTray()
+{
+    XServer display;
+    QVERIFY2(display.error().isEmpty(), qPrintable(display.error()));
+    PrivateBus bus;
+    QVERIFY2(bus.error().isEmpty(), qPrintable(bus.error()));
+    AppHome home;
+    QVERIFY2(home.error().isEmpty(), qPrintable(home.error()));
+    // Past the welcome window, so that the panel is the only window.
+    QVERIFY(QDir().mkpath(home.configHome() + u"/tidewarden"_s));
+    QFile settings(home.configHome() + u"/tidewarden/settings.v1.json"_s);
+    QVERIFY(settings.open(QIODevice::WriteOnly));
+    settings.write(R"({"hasOnboarded":true})");
+    settings.close();
+    QDBusConnection watcher = QDBusConnection::connectToBus(bus.address(), u"watcher"_s);
+
+    AppProcess first(home.environment(u"xcb"_s));
+    QCOMPARE(first.start(), QString());
+    QTRY_VERIFY_WITH_TIMEOUT(watcher.interface()->isServiceRegistered(busName).value(), 10000);
+    QCOMPARE(visibleWindows(u"Tide Warden"_s), 0);
+
+    for (const int expected : {1, 0, 1}) {
+        AppProcess again(home.environment(u"xcb"_s));
+        QCOMPARE(again.run(), 0);
+        QTRY_COMPARE(visibleWindows(u"Tide Warden"_s), expected);
+    }
+    QVERIFY(first.isRunning());
+    QCOMPARE(first.stopWith(SIGTERM, 1000), 0);
     QDBusConnection::disconnectFromBus(u"watcher"_s);
 }
 

@@ -1,0 +1,243 @@
+// The settings and welcome windows, and the start-up's login item, offscreen with the
+// settings in a temporary config home.
+
+#include "AppDelegate.h"
+#include "StatusItemController.h"
+#include "WindowManager.h"
+
+#include <QApplication>
+#include <QSignalSpy>
+#include <QtTest>
+
+using namespace TideWarden;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+PortStore::Engine emptyMachine()
+{
+    PortStore::Engine engine;
+    engine.scan = [](const TideWardenKit::ScanOptions &) {
+        return QList<TideWardenKit::ListeningPort>();
+    };
+    return engine;
+}
+
+QByteArray fileContents(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+} // namespace
+
+class WindowManagerTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void settingsWindowIsBuiltOnce();
+    void settingsTitleFollowsTab();
+    void welcomeCloseSetsOnboarded();
+    void finishWelcomeRunsCallback();
+    void firstLaunchShowsWelcomeAndLeavesLoginItem();
+    void loginItemFollowsSetting();
+    void loginItemFailureShowsToastOnce();
+    void notInstalledLeavesLoginItem();
+    void mainMenuShortcutsOnPanelAndWindows();
+
+private:
+    QString autostartEntry() const { return m_config->path() + u"/autostart/tidewarden.desktop"_s; }
+    std::unique_ptr<AppDelegate> launched(SettingsData data, bool runsInstalled = true);
+
+    std::unique_ptr<QTemporaryDir> m_config;
+};
+
+void WindowManagerTest::init()
+{
+    m_config = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_config->isValid());
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_config->path()));
+}
+
+std::unique_ptr<AppDelegate> WindowManagerTest::launched(SettingsData data, bool runsInstalled)
+{
+    AppDelegate::Environment environment{runsInstalled, u"/opt/tide warden/bin/tidewarden"_s,
+                                         emptyMachine()};
+    auto delegate = std::make_unique<AppDelegate>(std::move(data), environment);
+    delegate->launch();
+    return delegate;
+}
+
+void WindowManagerTest::settingsWindowIsBuiltOnce()
+{
+    AppSettings settings(SettingsData(), false);
+    PortStore store(settings, emptyMachine());
+    WindowManager windows(store, settings);
+    QCOMPARE(windows.settingsWindow(), nullptr);
+
+    windows.showSettings();
+    QWidget *window = windows.settingsWindow();
+    QVERIFY(window);
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    QCOMPARE(window->width(), 620);
+    // The window adopts its content's height, 400 to begin with.
+    QTRY_COMPARE(window->height(), 400);
+
+    window->close();
+    QVERIFY(!window->isVisible());
+    windows.showSettings(SettingsTab::alerts);
+    QCOMPARE(windows.settingsWindow(), window);
+    QVERIFY(window->isVisible());
+    QCOMPARE(window->windowTitle(), u"Alerts"_s);
+    int settingsWindows = 0;
+    for (const QWidget *topLevel : QApplication::topLevelWidgets())
+        settingsWindows += topLevel->objectName() == u"settingsWindow"_s;
+    QCOMPARE(settingsWindows, 1);
+}
+
+void WindowManagerTest::settingsTitleFollowsTab()
+{
+    AppSettings settings(SettingsData(), false);
+    PortStore store(settings, emptyMachine());
+    WindowManager windows(store, settings);
+    windows.showSettings();
+    QCOMPARE(windows.settingsWindow()->windowTitle(), u"General"_s);
+    windows.nav().setTab(SettingsTab::projects);
+    QCOMPARE(windows.settingsWindow()->windowTitle(), u"Projects"_s);
+    // Without a tab the window opens on the one selected last.
+    windows.settingsWindow()->close();
+    windows.showSettings();
+    QCOMPARE(windows.nav().tab(), SettingsTab::projects);
+    QCOMPARE(windows.settingsWindow()->windowTitle(), u"Projects"_s);
+}
+
+void WindowManagerTest::welcomeCloseSetsOnboarded()
+{
+    AppSettings settings(SettingsData(), false);
+    PortStore store(settings, emptyMachine());
+    WindowManager windows(store, settings);
+    int finished = 0;
+    windows.onWelcomeFinished = [&finished] { ++finished; };
+    windows.showWelcome();
+    QWidget *welcome = windows.welcomeWindow();
+    QVERIFY(QTest::qWaitForWindowExposed(welcome));
+    QCOMPARE(welcome->size(), QSize(560, 560));
+    QVERIFY(!settings.data().hasOnboarded);
+
+    welcome->close();
+    QVERIFY(settings.data().hasOnboarded);
+    // Closing is no start: the panel is not opened.
+    QCOMPARE(finished, 0);
+    windows.showWelcome();
+    QCOMPARE(windows.welcomeWindow(), welcome);
+}
+
+void WindowManagerTest::finishWelcomeRunsCallback()
+{
+    AppSettings settings(SettingsData(), false);
+    PortStore store(settings, emptyMachine());
+    WindowManager windows(store, settings);
+    bool onboardedWhenFinished = false;
+    windows.onWelcomeFinished = [&] { onboardedWhenFinished = settings.data().hasOnboarded; };
+    windows.showWelcome();
+    windows.finishWelcome();
+    QVERIFY(onboardedWhenFinished);
+    QVERIFY(!windows.welcomeWindow()->isVisible());
+}
+
+void WindowManagerTest::firstLaunchShowsWelcomeAndLeavesLoginItem()
+{
+    auto delegate = launched(SettingsData());
+    QVERIFY(delegate->windows()->welcomeWindow());
+    QVERIFY(delegate->windows()->welcomeWindow()->isVisible());
+    QCoreApplication::processEvents();
+    QVERIFY(!QFile::exists(autostartEntry()));
+
+    // The end of onboarding applies the login item (on by default).
+    delegate->windows()->welcomeWindow()->close();
+    QTRY_VERIFY(QFile::exists(autostartEntry()));
+    QVERIFY(
+        fileContents(autostartEntry()).contains("\nExec=\"/opt/tide warden/bin/tidewarden\"\n"));
+    // The settings were saved where the program keeps them.
+    QVERIFY(fileContents(SettingsData::storagePath()).contains("\"hasOnboarded\":true"));
+}
+
+void WindowManagerTest::loginItemFollowsSetting()
+{
+    SettingsData data;
+    data.hasOnboarded = true;
+    auto delegate = launched(data);
+    QVERIFY(QFile::exists(autostartEntry()));
+    QVERIFY(!delegate->windows()->welcomeWindow());
+
+    delegate->settings().update([](SettingsData &d) { d.launchAtLogin = false; });
+    QTRY_VERIFY(!QFile::exists(autostartEntry()));
+    delegate->settings().update([](SettingsData &d) { d.launchAtLogin = true; });
+    QTRY_VERIFY(QFile::exists(autostartEntry()));
+
+    // An entry removed behind the program's back is written again only on a change.
+    QVERIFY(QFile::remove(autostartEntry()));
+    delegate->settings().update([](SettingsData &d) { d.playSound = true; });
+    QCoreApplication::processEvents();
+    QVERIFY(!QFile::exists(autostartEntry()));
+}
+
+void WindowManagerTest::loginItemFailureShowsToastOnce()
+{
+    // A file where the autostart folder belongs: the entry cannot be written, also by root.
+    QFile blocker(m_config->path() + u"/autostart"_s);
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    SettingsData data;
+    data.hasOnboarded = true;
+    auto delegate = launched(data);
+    QVERIFY(delegate->store()->toast());
+    QCOMPARE(delegate->store()->toast()->text, u"Couldn't change launch at login"_s);
+
+    QSignalSpy toasts(delegate->store(), &PortStore::toastChanged);
+    delegate->settings().update([](SettingsData &d) { d.playSound = true; });
+    QVERIFY(!toasts.wait(200));
+    // Switching it off removes nothing that is there: no failure. On again fails again.
+    delegate->settings().update([](SettingsData &d) { d.launchAtLogin = false; });
+    QVERIFY(!toasts.wait(200));
+    delegate->settings().update([](SettingsData &d) { d.launchAtLogin = true; });
+    QVERIFY(toasts.wait(1000));
+    QCOMPARE(delegate->store()->toast()->text, u"Couldn't change launch at login"_s);
+}
+
+void WindowManagerTest::notInstalledLeavesLoginItem()
+{
+    SettingsData data;
+    data.hasOnboarded = true;
+    auto delegate = launched(data, /*runsInstalled=*/false);
+    delegate->settings().update([](SettingsData &d) { d.launchAtLogin = false; });
+    delegate->settings().update([](SettingsData &d) { d.launchAtLogin = true; });
+    QCoreApplication::processEvents();
+    QVERIFY(!QFile::exists(autostartEntry()));
+    QVERIFY(!QDir(m_config->path() + u"/autostart"_s).exists());
+    QVERIFY(!delegate->store()->toast());
+}
+
+void WindowManagerTest::mainMenuShortcutsOnPanelAndWindows()
+{
+    SettingsData data;
+    data.hasOnboarded = true;
+    auto delegate = launched(data);
+    delegate->openSettings();
+    const auto shortcuts = [](const QWidget *widget) {
+        QStringList texts;
+        for (const QAction *action : widget->actions())
+            texts.append(action->text() + u' ' + action->shortcut().toString());
+        return texts;
+    };
+    const QStringList expected{u"Settings… Ctrl+,"_s, u"Check for Updates… "_s,
+                               u"Quit Tide Warden Ctrl+Q"_s};
+    QCOMPARE(shortcuts(delegate->windows()->settingsWindow()), expected);
+    QCOMPARE(shortcuts(reinterpret_cast<QWidget *>(delegate->statusController()->panel())),
+             expected);
+}
+
+QTEST_MAIN(WindowManagerTest)
+#include "tst_windowmanager.moc"
