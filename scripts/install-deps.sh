@@ -7,6 +7,8 @@ packages=(cmake ninja-build g++ make pkg-config qt6-base-dev qt6-base-dev-tools 
     libxcb1-dev libxcb-keysyms1-dev libxcb-xtest0-dev x11proto-dev libxcb-damage0-dev openssl)
 # The notification server that the notifier's round-trip test posts to.
 packages+=(dunst)
+# The tray host and the pointer and key events of the shell's desktop tests.
+packages+=(trayer xdotool)
 for extra in "$@"; do
     case "$extra" in
         build) ;;

@@ -297,6 +297,14 @@ void EntryPointTest::secondStartTogglesPanelWithoutTray()
         QCOMPARE(again.run(), 0);
         QTRY_COMPARE(visibleWindows(u"Tide Warden"_s), expected);
     }
+    // The global shortcut toggles it as well: while the panel holds the keyboard, and
+    // through the grab on the root window when it does not.
+    for (const int expected : {0, 1}) {
+        QProcess key;
+        key.start(u"xdotool"_s, {u"key"_s, u"ctrl+alt+p"_s});
+        QVERIFY(key.waitForFinished(10000));
+        QTRY_COMPARE(visibleWindows(u"Tide Warden"_s), expected);
+    }
     QVERIFY(first.isRunning());
     QCOMPARE(first.stopWith(SIGTERM, 1000), 0);
     QDBusConnection::disconnectFromBus(u"watcher"_s);

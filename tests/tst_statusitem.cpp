@@ -19,6 +19,8 @@ private slots:
     void iconCount_data();
     void iconCount();
     void toolTip();
+    void keySequence_data();
+    void keySequence();
     void iconImage_data();
     void iconImage();
 };
@@ -89,6 +91,27 @@ void StatusItemTest::toolTip()
 {
     QCOMPARE(StatusItemController::toolTip(QString()), u"Tide Warden"_s);
     QCOMPARE(StatusItemController::toolTip(u":3000 :5173"_s), u"Tide Warden — :3000 :5173"_s);
+}
+
+void StatusItemTest::keySequence_data()
+{
+    QTest::addColumn<std::optional<HotKeyCombo>>("combo");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("default") << std::optional(HotKeyCombo::defaultShortcut()) << u"Ctrl+Alt+P"_s;
+    QTest::newRow("none") << std::optional<HotKeyCombo>() << QString();
+    QTest::newRow("shift and super")
+        << std::optional(HotKeyCombo{0 /* A */, HotKeyCombo::shift | HotKeyCombo::control})
+        << u"Meta+Shift+A"_s;
+    QTest::newRow("no such key") << std::optional(HotKeyCombo{0xFFFF, HotKeyCombo::command})
+                                 << QString();
+}
+
+void StatusItemTest::keySequence()
+{
+    QFETCH(std::optional<HotKeyCombo>, combo);
+    QFETCH(QString, expected);
+    QCOMPARE(StatusItemController::keySequence(combo).toString(QKeySequence::PortableText),
+             expected);
 }
 
 void StatusItemTest::iconImage_data()

@@ -116,15 +116,14 @@ void AppDelegate::installMainMenu()
 // The notifier is handed the store and the settings here once it exists.
 void AppDelegate::activateNotifier() {}
 
-// The global hot key's presses are connected to togglePanel() here once it exists, and
-// the settings' shortcut registered.
 void AppDelegate::setUpHotKey()
 {
-    registerHotKey(m_settings.data().hotKey);
+    m_hotKey.onPress = [self = QPointer(this)] {
+        if (self)
+            self->togglePanel();
+    };
+    m_hotKey.register_(m_settings.data().hotKey);
 }
-
-// The hot key registration goes here once the global hot key exists.
-void AppDelegate::registerHotKey(const std::optional<HotKeyCombo> &) {}
 
 void AppDelegate::observeSettings()
 {
@@ -155,7 +154,7 @@ void AppDelegate::applyHotKey()
     if (m_appliedHotKey && *m_appliedHotKey == combo)
         return;
     m_appliedHotKey = combo;
-    registerHotKey(combo);
+    m_hotKey.register_(combo);
 }
 
 void AppDelegate::applyLoginItem()

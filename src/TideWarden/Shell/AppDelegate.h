@@ -6,6 +6,7 @@
 // the settings.
 
 #include "AppSettings.h"
+#include "HotKey.h"
 #include "PortStore.h"
 #include "SettingsTypes.h"
 
@@ -71,13 +72,12 @@ private:
     void applySettings();
     void applyHotKey();
     void applyLoginItem();
-    // Asks the global shortcut to be `combo`, or none; replaces the previous one.
-    void registerHotKey(const std::optional<HotKeyCombo> &combo);
     // Before the machine sleeps: the offer to stop the development servers.
     void offerToStopBeforeSleep();
 
     AppSettings m_settings;
     Environment m_environment;
+    GlobalHotKey m_hotKey;
     std::unique_ptr<PortStore> m_store;
     StatusItemController *m_statusController = nullptr;
     WindowManager *m_windows = nullptr;

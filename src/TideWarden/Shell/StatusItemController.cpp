@@ -1,5 +1,6 @@
 #include "StatusItemController.h"
 
+#include "KeyboardTable.h"
 #include "PanelPlacement.h"
 #include "PopoverPanel.h"
 #include "PortStore.h"
@@ -46,8 +47,13 @@ StatusItemController::StatusItemController(PortStore &store, AppSettings &settin
                                            QObject *parent)
     : QObject(parent), m_store(store), m_settings(settings),
       m_showSettings(std::move(showSettings)), m_tray(new QSystemTrayIcon(this)),
-      m_menu(std::make_unique<QMenu>()), m_panel(new PopoverPanel(content))
+      m_menu(std::make_unique<QMenu>()), m_panel(new PopoverPanel(content)),
+      m_panelHotKey(new QAction(m_panel))
 {
+    m_panel->addAction(m_panelHotKey);
+    connect(m_panelHotKey, &QAction::triggered, this, &StatusItemController::hide);
+    connect(&m_settings, &AppSettings::dataChanged, this, &StatusItemController::updatePanelHotKey);
+    updatePanelHotKey();
     buildMenu();
     m_tray->setContextMenu(m_menu.get());
     // A click that follows the previous one closely arrives as a double click.
@@ -191,6 +197,31 @@ QString StatusItemController::iconCount(const QString &title)
     if (!isNumber || number <= 0)
         return {};
     return number > 99 ? u"99+"_s : title;
+}
+
+void StatusItemController::updatePanelHotKey()
+{
+    m_panelHotKey->setShortcut(keySequence(m_settings.data().hotKey));
+}
+
+QKeySequence StatusItemController::keySequence(const std::optional<HotKeyCombo> &combo)
+{
+    if (!combo)
+        return {};
+    const auto keys = Platform::Keyboard::keys();
+    const auto key = std::find_if(keys.begin(), keys.end(), [&](const Platform::Keyboard::Key &k) {
+        return k.macKeyCode == combo->keyCode;
+    });
+    if (key == keys.end())
+        return {};
+    Qt::KeyboardModifiers modifiers;
+    for (const Platform::Keyboard::Modifier &modifier : Platform::Keyboard::modifiers()) {
+        if (combo->modifiers & modifier.carbonBit)
+            modifiers |= modifier.qtModifier;
+    }
+    if (key->keypad)
+        modifiers |= Qt::KeypadModifier;
+    return QKeySequence(QKeyCombination(modifiers, key->qtKey));
 }
 
 QString StatusItemController::toolTip(const QString &title)

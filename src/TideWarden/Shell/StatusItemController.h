@@ -8,12 +8,14 @@
 #include "SettingsNav.h"
 
 #include <QImage>
+#include <QKeySequence>
 #include <QObject>
 #include <QPointer>
 
 #include <functional>
 #include <optional>
 
+class QAction;
 class QMenu;
 class QSystemTrayIcon;
 
@@ -56,10 +58,13 @@ public:
     // a larger one, nothing for a title that is no number (the watched ports).
     static QString iconCount(const QString &title);
     static QString toolTip(const QString &title);
+    // The global shortcut as a key sequence; empty for none, or a key a PC keyboard lacks.
+    static QKeySequence keySequence(const std::optional<HotKeyCombo> &combo);
 
 private:
     void buildMenu();
     void updateAppearance();
+    void updatePanelHotKey();
 
     PortStore &m_store;
     AppSettings &m_settings;
@@ -67,6 +72,8 @@ private:
     QSystemTrayIcon *m_tray;
     std::unique_ptr<QMenu> m_menu;
     PopoverPanel *m_panel;
+    // While the panel holds the keyboard, the global shortcut reaches it as a key press.
+    QAction *m_panelHotKey;
     QString m_shownCount;
     std::optional<bool> m_shownBadge;
 };
