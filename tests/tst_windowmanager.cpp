@@ -2,6 +2,7 @@
 // settings in a temporary config home.
 
 #include "AppDelegate.h"
+#include "PopoverPanel.h"
 #include "StatusItemController.h"
 #include "WindowManager.h"
 
@@ -46,6 +47,8 @@ private slots:
     void loginItemFailureShowsToastOnce();
     void notInstalledLeavesLoginItem();
     void mainMenuShortcutsOnPanelAndWindows();
+    void settingsWindowHidesPanel_data();
+    void settingsWindowHidesPanel();
 
 private:
     QString autostartEntry() const { return m_config->path() + u"/autostart/tidewarden.desktop"_s; }
@@ -228,15 +231,40 @@ void WindowManagerTest::mainMenuShortcutsOnPanelAndWindows()
     delegate->openSettings();
     const auto shortcuts = [](const QWidget *widget) {
         QStringList texts;
-        for (const QAction *action : widget->actions())
-            texts.append(action->text() + u' ' + action->shortcut().toString());
+        for (const QAction *action : widget->actions()) {
+            if (!action->text().isEmpty())
+                texts.append(action->text() + u' ' + action->shortcut().toString());
+        }
         return texts;
     };
     const QStringList expected{u"Settings… Ctrl+,"_s, u"Check for Updates… "_s,
                                u"Quit Tide Warden Ctrl+Q"_s};
     QCOMPARE(shortcuts(delegate->windows()->settingsWindow()), expected);
-    QCOMPARE(shortcuts(reinterpret_cast<QWidget *>(delegate->statusController()->panel())),
-             expected);
+    QCOMPARE(shortcuts(delegate->statusController()->panel()), expected);
+}
+
+void WindowManagerTest::settingsWindowHidesPanel_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::newRow("main menu") << u"main menu"_s;
+    QTest::newRow("store hook") << u"store hook"_s;
+}
+
+void WindowManagerTest::settingsWindowHidesPanel()
+{
+    QFETCH(QString, path);
+    SettingsData data;
+    data.hasOnboarded = true;
+    auto delegate = launched(data);
+    delegate->statusController()->show();
+    QTRY_VERIFY(delegate->statusController()->isPanelVisible());
+    if (path == u"main menu"_s)
+        delegate->openSettings();
+    else
+        delegate->store()->showSettings();
+    QVERIFY(delegate->windows()->settingsWindow()->isVisible());
+    QVERIFY(!delegate->statusController()->isPanelVisible());
+    QVERIFY(!delegate->store()->panelVisible());
 }
 
 QTEST_MAIN(WindowManagerTest)
