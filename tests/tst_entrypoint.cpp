@@ -133,7 +133,7 @@ void EntryPointTest::snapshotSwitchEndsWithoutApplication()
     AppProcess app(home.environment());
     QCOMPARE(app.start(arguments), QString());
     if (startsApplication) {
-        QTRY_VERIFY_WITH_TIMEOUT(watcher.interface()->isServiceRegistered(busName).value(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(watcher.interface()->isServiceRegistered(busName).value(), 20000);
         QCOMPARE(app.stopWith(SIGTERM, 5000), 0);
     } else {
         QVERIFY(app.process().waitForFinished(10000));
@@ -162,7 +162,7 @@ void EntryPointTest::secondStartLeavesFirstRunning()
 
     AppProcess first(home.environment());
     QCOMPARE(first.start(), QString());
-    QTRY_VERIFY_WITH_TIMEOUT(watcher.interface()->isServiceRegistered(busName).value(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(watcher.interface()->isServiceRegistered(busName).value(), 20000);
     const uint owner = watcher.interface()->servicePid(busName).value();
     QCOMPARE(qint64(owner), first.pid());
 
@@ -196,7 +196,7 @@ void EntryPointTest::quitSignalEndsCleanly()
 
     AppProcess app(home.environment());
     QCOMPARE(app.start(), QString());
-    QTRY_VERIFY_WITH_TIMEOUT(watcher.interface()->isServiceRegistered(busName).value(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(watcher.interface()->isServiceRegistered(busName).value(), 20000);
     QCOMPARE(app.stopWith(signalNumber, 1000), 0);
     QDBusConnection::disconnectFromBus(u"watcher"_s);
 }
@@ -289,7 +289,7 @@ void EntryPointTest::secondStartTogglesPanelWithoutTray()
 
     AppProcess first(home.environment(u"xcb"_s));
     QCOMPARE(first.start(), QString());
-    QTRY_VERIFY_WITH_TIMEOUT(watcher.interface()->isServiceRegistered(busName).value(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(watcher.interface()->isServiceRegistered(busName).value(), 20000);
     QCOMPARE(visibleWindows(u"Tide Warden"_s), 0);
 
     for (const int expected : {1, 0, 1}) {

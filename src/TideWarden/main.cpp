@@ -9,6 +9,7 @@
 #include <QApplication>
 
 #include <cstdio>
+#include <unistd.h>
 
 using namespace TideWarden;
 
@@ -62,9 +63,16 @@ int main(int argc, char **argv)
     if (const auto role = instance.claim(); role != Platform::SingleInstance::Role::first)
         return handOver(role);
 
-    AppDelegate delegate;
-    QObject::connect(&instance, &Platform::SingleInstance::toggleRequested, &delegate,
-                     &AppDelegate::togglePanel);
-    delegate.launch();
-    return app.exec();
+    int status = 0;
+    {
+        AppDelegate delegate;
+        QObject::connect(&instance, &Platform::SingleInstance::toggleRequested, &delegate,
+                         &AppDelegate::togglePanel);
+        delegate.launch();
+        status = app.exec();
+    }
+    // Everything is saved as it changes, and a scan still running on the thread pool only
+    // reads; the application object's end would wait for it, and hold up a logout.
+    std::fflush(nullptr);
+    ::_exit(status);
 }
