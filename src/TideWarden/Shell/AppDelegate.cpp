@@ -5,6 +5,7 @@
 #include "Installation.h"
 #include "PopoverPanel.h"
 #include "StatusItemController.h"
+#include "UpdateChecker.h"
 #include "WindowManager.h"
 
 #include <QAction>
@@ -91,11 +92,16 @@ void AppDelegate::openSettings()
         m_windows->showSettings();
 }
 
-// The update checker is started here once it exists.
-void AppDelegate::startUpdateChecker() {}
+// Creating the checker starts its daily checks, unless this is a test build.
+void AppDelegate::startUpdateChecker()
+{
+    Freshet::UpdateChecker::shared();
+}
 
-// The user-initiated update check runs here once the update checker exists.
-void AppDelegate::checkForUpdates() {}
+void AppDelegate::checkForUpdates()
+{
+    Freshet::UpdateChecker::shared().checkForUpdates();
+}
 
 // The application's own shortcuts, given to the panel and to every window.
 void AppDelegate::installMainMenu()
