@@ -43,6 +43,7 @@ private slots:
     void welcomeCloseSetsOnboarded();
     void finishWelcomeRunsCallback();
     void firstLaunchShowsWelcomeAndLeavesLoginItem();
+    void getStartedOpensPanelAndLoginItem();
     void loginItemFollowsSetting();
     void loginItemFailureShowsToastOnce();
     void notInstalledLeavesLoginItem();
@@ -165,6 +166,18 @@ void WindowManagerTest::firstLaunchShowsWelcomeAndLeavesLoginItem()
         fileContents(autostartEntry()).contains("\nExec=\"/opt/tide warden/bin/tidewarden\"\n"));
     // The settings were saved where the program keeps them.
     QVERIFY(fileContents(SettingsData::storagePath()).contains("\"hasOnboarded\":true"));
+}
+
+void WindowManagerTest::getStartedOpensPanelAndLoginItem()
+{
+    auto delegate = launched(SettingsData());
+    QVERIFY(!delegate->statusController()->isPanelVisible());
+    delegate->windows()->finishWelcome();
+    QVERIFY(delegate->settings().data().hasOnboarded);
+    QVERIFY(!delegate->windows()->welcomeWindow()->isVisible());
+    QVERIFY(delegate->statusController()->isPanelVisible());
+    QVERIFY(delegate->store()->panelVisible());
+    QTRY_VERIFY(QFile::exists(autostartEntry()));
 }
 
 void WindowManagerTest::loginItemFollowsSetting()
