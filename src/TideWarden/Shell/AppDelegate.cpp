@@ -3,6 +3,7 @@
 #include "Autostart.h"
 #include "ContentPlaceholder.h"
 #include "Installation.h"
+#include "Notifier.h"
 #include "PopoverPanel.h"
 #include "StatusItemController.h"
 #include "UpdateChecker.h"
@@ -74,10 +75,9 @@ void AppDelegate::launch()
     observeSettings();
     subscribeToSleep();
     m_store->startPolling();
+    // Notifications need no permission on the desktop: nothing is asked after the welcome.
     if (!m_settings.data().hasOnboarded)
         m_windows->showWelcome();
-    else if (m_settings.data().notifyTaken || m_settings.data().notifyStop)
-        requestNotificationPermission();
 }
 
 void AppDelegate::togglePanel()
@@ -120,7 +120,13 @@ void AppDelegate::installMainMenu()
 }
 
 // The notifier is handed the store and the settings here once it exists.
-void AppDelegate::activateNotifier() {}
+void AppDelegate::activateNotifier()
+{
+    Notifier &notifier = Notifier::shared();
+    notifier.setStore(m_store.get());
+    notifier.setSettings(&m_settings);
+    notifier.activate();
+}
 
 void AppDelegate::setUpHotKey()
 {
@@ -139,14 +145,11 @@ void AppDelegate::observeSettings()
     applySettings();
 }
 
-// The before-sleep signal is connected to offerToStopBeforeSleep() here once it exists.
-void AppDelegate::subscribeToSleep() {}
-
-// The sleep offer is posted here once the notifier exists.
-void AppDelegate::offerToStopBeforeSleep() {}
-
-// The notifier's permission request goes here once it exists.
-void AppDelegate::requestNotificationPermission() {}
+// Without a system bus or logind the offer is never made.
+void AppDelegate::subscribeToSleep()
+{
+    Notifier::shared().offerBeforeSleep(QDBusConnection::systemBus());
+}
 
 void AppDelegate::applySettings()
 {

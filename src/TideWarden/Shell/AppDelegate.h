@@ -67,13 +67,10 @@ private:
     void setUpHotKey();
     void observeSettings();
     void subscribeToSleep();
-    void requestNotificationPermission();
 
     void applySettings();
     void applyHotKey();
     void applyLoginItem();
-    // Before the machine sleeps: the offer to stop the development servers.
-    void offerToStopBeforeSleep();
 
     AppSettings m_settings;
     Environment m_environment;
