@@ -1,6 +1,7 @@
 # Entry points: `make test` installs what is missing, builds and runs every test;
 # `make test-sanitize` does the same in a separate AddressSanitizer/UBSan build and fails
 # on any sanitizer report, also one of a child process;
+# `make test-tsan` builds the threaded parts' tests with ThreadSanitizer and runs them;
 # `make fuzz` builds the fuzz targets with clang's libFuzzer, ASan and UBSan and runs each
 # for FUZZ_SECONDS;
 # `make bench` installs ss, lsof and strace, builds and runs the scan benchmark;
@@ -9,6 +10,12 @@
 # `make run` installs it and starts it in the background, replacing a running one.
 BUILD_DIR ?= build
 SANITIZE_DIR ?= build-sanitize
+space := $(subst ,, )
+TSAN_DIR ?= build-tsan
+# The tests of the code that runs on several threads: the scanners' helper threads and
+# concurrent scans, the killer's pool, the store's background work.
+TSAN_TESTS = tst_portscanner tst_incrementalscanner tst_churn tst_processkiller \
+	tst_portstore tst_portstorekill tst_portstoreactions
 FUZZ_DIR ?= build-fuzz
 FUZZ_SECONDS ?= 60
 JOBS ?= $(shell nproc)
@@ -17,7 +24,7 @@ CTEST_FLAGS ?= --output-on-failure --timeout 300 -j $(JOBS)
 
 BENCH_ARGS ?=
 
-.PHONY: deps test test-sanitize fuzz build bench bench-app install run
+.PHONY: deps test test-sanitize test-tsan fuzz build bench bench-app install run
 
 deps:
 	scripts/install-deps.sh build
@@ -53,6 +60,16 @@ test-sanitize: deps
 			exit 1; \
 		fi; \
 		exit $$status
+
+test-tsan: deps
+	cmake -S . -B $(TSAN_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTIDEWARDEN_TSAN=ON
+	cmake --build $(TSAN_DIR) -j $(JOBS) --target $(TSAN_TESTS)
+	# die_after_fork=0: QProcess forks from a test that runs threads; the child execs at once.
+	# ignore_noninstrumented_modules=1: Qt's library is not instrumented (tests/tsan.supp).
+	cd $(TSAN_DIR) && TSAN_OPTIONS="halt_on_error=1 die_after_fork=0 \
+		ignore_noninstrumented_modules=1 second_deadlock_stack=1 \
+		suppressions=$(CURDIR)/tests/tsan.supp" \
+		ctest $(CTEST_FLAGS) -R '^($(subst $(space),|,$(strip $(TSAN_TESTS))))$$'
 
 fuzz:
 	scripts/install-deps.sh build fuzz
