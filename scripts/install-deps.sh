@@ -19,6 +19,9 @@ for extra in "$@"; do
     esac
 done
 
+# The views: bundled SVG symbols and the interface's fonts.
+packages+=(qt6-svg-dev libqt6svg6 fonts-inter fonts-jetbrains-mono fonts-dejavu-core)
+
 missing=()
 for pkg in "${packages[@]}"; do
     status=$(dpkg-query -W -f='${db:Status-Status}' "$pkg" 2>/dev/null || true)

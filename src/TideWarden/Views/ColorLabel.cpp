@@ -1,0 +1,131 @@
+#include "ColorLabel.h"
+
+#include "Fonts.h"
+
+#include <QPainter>
+
+#include <cmath>
+
+namespace TideWarden::Views {
+
+ColorLabel::ColorLabel(const QString &text, const QFont &font, Color color, QWidget *parent)
+    : QWidget(parent), m_text(text), m_color(color)
+{
+    QWidget::setFont(font);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+}
+
+void ColorLabel::setText(const QString &text)
+{
+    if (text == m_text)
+        return;
+    m_text = text;
+    updateGeometry();
+    update();
+}
+
+void ColorLabel::setColor(Color color)
+{
+    if (color == m_color)
+        return;
+    m_color = color;
+    update();
+}
+
+void ColorLabel::setFont(const QFont &font)
+{
+    if (font == QWidget::font())
+        return;
+    QWidget::setFont(font);
+    updateGeometry();
+    update();
+}
+
+void ColorLabel::setElideMode(Qt::TextElideMode mode)
+{
+    m_elide = mode;
+    updateGeometry();
+    update();
+}
+
+void ColorLabel::setWrapping(bool wrap)
+{
+    m_wrap = wrap;
+    QSizePolicy policy = sizePolicy();
+    policy.setHeightForWidth(wrap);
+    setSizePolicy(policy);
+    updateGeometry();
+    update();
+}
+
+void ColorLabel::setAlignment(Qt::Alignment alignment)
+{
+    m_alignment = alignment;
+    update();
+}
+
+void ColorLabel::setOpacity(qreal opacity)
+{
+    m_opacity = opacity;
+    update();
+}
+
+int ColorLabel::wrapFlags(int width) const
+{
+    // Words wrap at blanks; only a word longer than a whole line is broken inside.
+    const QRectF bounds = Fonts::Metrics(font()).bounds(
+        QRectF(0, 0, width, QWIDGETSIZE_MAX), int(m_alignment) | Qt::TextWordWrap, m_text);
+    return int(m_alignment) | (bounds.width() > width ? Qt::TextWrapAnywhere : Qt::TextWordWrap);
+}
+
+QRect ColorLabel::wrappedBounds(int width) const
+{
+    const int limit = qMin(width, qMin(maximumWidth(), 4096));
+    const QRectF bounds = Fonts::Metrics(font()).bounds(QRectF(0, 0, limit, QWIDGETSIZE_MAX),
+                                                        wrapFlags(limit), m_text);
+    return QRect(0, 0, int(std::ceil(bounds.width())), int(std::ceil(bounds.height())));
+}
+
+QSize ColorLabel::sizeHint() const
+{
+    if (m_wrap)
+        return wrappedBounds(QWIDGETSIZE_MAX).size();
+    const Fonts::Metrics metrics(font());
+    const QMargins margins = contentsMargins();
+    return QSize(int(std::ceil(metrics.advance(m_text))) + margins.left() + margins.right(),
+                 int(std::ceil(metrics.height())) + margins.top() + margins.bottom());
+}
+
+QSize ColorLabel::minimumSizeHint() const
+{
+    if (m_wrap)
+        return QSize(0, sizeHint().height());
+    if (m_elide == Qt::ElideNone)
+        return sizeHint();
+    const int ellipsis = int(std::ceil(Fonts::Metrics(font()).advance(QStringLiteral("…"))));
+    return QSize(qMin(sizeHint().width(), ellipsis * 3), sizeHint().height());
+}
+
+int ColorLabel::heightForWidth(int width) const
+{
+    return m_wrap ? wrappedBounds(width).height() : sizeHint().height();
+}
+
+void ColorLabel::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setOpacity(m_opacity);
+    painter.setPen(m_color.resolved());
+    if (m_wrap) {
+        Fonts::draw(painter, rect(), wrapFlags(width()), m_text, font());
+        return;
+    }
+    const QRect area = contentsRect();
+    const QString shown = m_elide == Qt::ElideNone
+                              ? m_text
+                              : Fonts::Metrics(font()).elided(m_text, m_elide, area.width());
+    Fonts::draw(painter, area, int(m_alignment) | Qt::TextSingleLine, shown, font());
+}
+
+} // namespace TideWarden::Views

@@ -1,0 +1,43 @@
+#include "IconTile.h"
+
+#include "Icons.h"
+#include "Painting.h"
+#include "Theme.h"
+
+#include <QGraphicsDropShadowEffect>
+#include <QPainter>
+
+#include <cmath>
+
+namespace TideWarden::Views {
+
+IconTile::IconTile(qreal size, QWidget *parent) : QWidget(parent), m_size(size)
+{
+    setFixedSize(sizeHint());
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    if (hasShadow()) {
+        auto *shadow = new QGraphicsDropShadowEffect(this);
+        shadow->setColor(Theme::navy.opacity(0.3).resolved()); // fixed colour: no appearance
+        shadow->setBlurRadius(20);
+        shadow->setOffset(0, 6);
+        setGraphicsEffect(shadow);
+    }
+}
+
+QSize IconTile::sizeHint() const
+{
+    const int side = int(std::ceil(m_size));
+    return QSize(side, side);
+}
+
+void IconTile::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF tile(0, 0, m_size, m_size);
+    fillContinuousRect(painter, tile, cornerRadius(), Theme::navy.resolved());
+    Icons::paint(painter, QStringLiteral("dot.radiowaves.left.and.right"), tile.center(),
+                 symbolSize(), Theme::mint.resolved());
+}
+
+} // namespace TideWarden::Views

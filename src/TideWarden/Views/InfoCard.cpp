@@ -1,0 +1,32 @@
+#include "InfoCard.h"
+
+#include "Painting.h"
+#include "Theme.h"
+
+#include <QPainter>
+#include <QVBoxLayout>
+
+namespace TideWarden::Views {
+
+InfoCard::InfoCard(const QList<QWidget *> &content, QWidget *parent)
+    : QWidget(parent), m_layout(new QVBoxLayout(this))
+{
+    m_layout->setContentsMargins(0, 0, 0, 0);
+    m_layout->setSpacing(0);
+    for (QWidget *widget : content)
+        addWidget(widget);
+}
+
+void InfoCard::addWidget(QWidget *widget)
+{
+    m_layout->addWidget(widget);
+}
+
+void InfoCard::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    fillContinuousRect(painter, rect(), 10, Theme::card.resolved());
+    strokeContinuousRect(painter, rect(), 10, Color::primary(0.08).resolved(), 0.5);
+}
+
+} // namespace TideWarden::Views

@@ -1,0 +1,30 @@
+#pragma once
+
+// A card: its children stacked without spacing on Theme::card, rounded 10, with a hairline
+// border.
+
+#include <QList>
+#include <QWidget>
+
+class QVBoxLayout;
+
+namespace TideWarden::Views {
+
+class InfoCard : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit InfoCard(const QList<QWidget *> &content = {}, QWidget *parent = nullptr);
+
+    void addWidget(QWidget *widget);
+    QVBoxLayout *contentLayout() const { return m_layout; }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    QVBoxLayout *m_layout;
+};
+
+} // namespace TideWarden::Views

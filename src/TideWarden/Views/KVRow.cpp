@@ -1,0 +1,123 @@
+#include "KVRow.h"
+
+#include "ColorLabel.h"
+#include "Fonts.h"
+#include "Theme.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QHBoxLayout>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QWheelEvent>
+
+#include <cmath>
+
+namespace TideWarden::Views {
+
+SelectableText::SelectableText(const QString &text, const QFont &font, int maxLines,
+                               QWidget *parent)
+    : QTextEdit(parent), m_maxLines(maxLines)
+{
+    setFont(font);
+    document()->setDefaultFont(font);
+    setReadOnly(true);
+    setCursorWidth(0);
+    setAcceptRichText(false);
+    setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    setFrameShape(QFrame::NoFrame);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    viewport()->setAutoFillBackground(false);
+    setAutoFillBackground(false);
+    document()->setDocumentMargin(0);
+    QTextOption option = document()->defaultTextOption();
+    option.setAlignment(Qt::AlignRight);
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    document()->setDefaultTextOption(option);
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+    setText(text);
+}
+
+void SelectableText::setText(const QString &text)
+{
+    if (text == toPlainText())
+        return;
+    setPlainText(text);
+    updateGeometry();
+}
+
+QSize SelectableText::sizeHint() const
+{
+    // As wide as the longest line unwrapped.
+    const QFontMetricsF metrics(font());
+    qreal widest = 0;
+    for (const QString &line : toPlainText().split(QLatin1Char('\n')))
+        widest = std::max(widest, metrics.horizontalAdvance(line));
+    const int width = int(std::ceil(widest)) + 2;
+    return QSize(width, heightForWidth(width));
+}
+
+QSize SelectableText::minimumSizeHint() const
+{
+    return QSize(QFontMetrics(font()).averageCharWidth() * 4, heightForWidth(QWIDGETSIZE_MAX));
+}
+
+int SelectableText::heightForWidth(int width) const
+{
+    QTextDocument measure;
+    measure.setDefaultFont(font());
+    measure.setDocumentMargin(0);
+    measure.setDefaultTextOption(document()->defaultTextOption());
+    measure.setPlainText(toPlainText());
+    measure.setTextWidth(std::min(width, 100000));
+    const qreal lineHeight = QFontMetricsF(font()).lineSpacing();
+    const qreal height = std::min(measure.size().height(), lineHeight * m_maxLines);
+    return int(std::ceil(height)) + viewportMargins().top();
+}
+
+void SelectableText::resizeEvent(QResizeEvent *event)
+{
+    QTextEdit::resizeEvent(event);
+    verticalScrollBar()->setValue(0);
+}
+
+void SelectableText::wheelEvent(QWheelEvent *event)
+{
+    // The card scrolls, not the two lines inside it.
+    event->ignore();
+}
+
+KVRow::KVRow(const QString &key, const QString &value, bool mono, QWidget *parent)
+    : QWidget(parent), m_key(new ColorLabel(key, Fonts::ui(12.5), Theme::secondary, this)),
+      m_value(new SelectableText(value, mono ? Fonts::mono(12) : Fonts::ui(12.5), 2, this))
+{
+    m_key->setElideMode(Qt::ElideNone);
+    m_key->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    auto *layout = new QHBoxLayout(this);
+    layout->setContentsMargins(12, 7, 12, 7);
+    layout->setSpacing(0);
+    // Both texts sit on the first line's baseline.
+    const int keyAscent = QFontMetrics(m_key->font()).ascent();
+    const int valueAscent = QFontMetrics(m_value->font()).ascent();
+    m_key->setContentsMargins(0, std::max(0, valueAscent - keyAscent), 0, 0);
+    m_value->setTopInset(std::max(0, keyAscent - valueAscent));
+    layout->addWidget(m_key, 0, Qt::AlignTop);
+    layout->addSpacing(20); // the row's 12 and at least 8 of flexible space
+    layout->addStretch(1);
+    layout->addWidget(m_value, 0, Qt::AlignTop);
+}
+
+QString KVRow::key() const
+{
+    return m_key->text();
+}
+
+void KVRow::setValue(const QString &value)
+{
+    m_value->setText(value);
+}
+
+} // namespace TideWarden::Views

@@ -1,0 +1,56 @@
+#pragma once
+
+// One key/value line of a card: the key in Theme::secondary at the leading edge, the value
+// at the trailing edge, wrapping onto at most two lines, selectable and copyable.
+
+#include <QTextEdit>
+#include <QWidget>
+
+namespace TideWarden::Views {
+
+class ColorLabel;
+
+// Plain text that the user can select and copy, right-aligned, cut after `maxLines` lines.
+// Long words (paths, command lines) break anywhere rather than widen the card.
+class SelectableText : public QTextEdit
+{
+    Q_OBJECT
+
+public:
+    SelectableText(const QString &text, const QFont &font, int maxLines, QWidget *parent = nullptr);
+
+    QString text() const { return toPlainText(); }
+    void setText(const QString &text);
+    // Space above the first line, to put it on a neighbour's baseline.
+    void setTopInset(int inset) { setViewportMargins(0, inset, 0, 0); }
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+    void wheelEvent(QWheelEvent *event) override;
+
+private:
+    int m_maxLines;
+};
+
+class KVRow : public QWidget
+{
+    Q_OBJECT
+
+public:
+    KVRow(const QString &key, const QString &value, bool mono, QWidget *parent = nullptr);
+
+    QString key() const;
+    QString value() const { return m_value->text(); }
+    void setValue(const QString &value);
+
+private:
+    ColorLabel *m_key;
+    SelectableText *m_value;
+};
+
+} // namespace TideWarden::Views

@@ -1,0 +1,67 @@
+#include "Painting.h"
+
+#include <QPainter>
+
+#include <algorithm>
+
+namespace TideWarden::Views {
+
+QPainterPath continuousRect(const QRectF &rect, qreal radius)
+{
+    QPainterPath path;
+    if (radius <= 0) {
+        path.addRect(rect);
+        return path;
+    }
+    // Each corner is one cubic curve starting `reach` from the corner; its control points sit
+    // closer to the corner than a circle's would, which flattens the start of the curve.
+    const qreal reach = std::min({radius * 1.28, rect.width() / 2, rect.height() / 2});
+    const qreal handle = reach * 0.36;
+    const qreal l = rect.left(), t = rect.top(), r = rect.right(), b = rect.bottom();
+    path.moveTo(l + reach, t);
+    path.lineTo(r - reach, t);
+    path.cubicTo(r - handle, t, r, t + handle, r, t + reach);
+    path.lineTo(r, b - reach);
+    path.cubicTo(r, b - handle, r - handle, b, r - reach, b);
+    path.lineTo(l + reach, b);
+    path.cubicTo(l + handle, b, l, b - handle, l, b - reach);
+    path.lineTo(l, t + reach);
+    path.cubicTo(l, t + handle, l + handle, t, l + reach, t);
+    path.closeSubpath();
+    return path;
+}
+
+void fillContinuousRect(QPainter &painter, const QRectF &rect, qreal radius, const QColor &color)
+{
+    if (color.alpha() == 0)
+        return;
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(color);
+    painter.drawPath(continuousRect(rect, radius));
+    painter.restore();
+}
+
+void strokeContinuousRect(QPainter &painter, const QRectF &rect, qreal radius, const QColor &color,
+                          qreal width)
+{
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(color, width));
+    painter.setBrush(Qt::NoBrush);
+    const qreal inset = width / 2;
+    painter.drawPath(
+        continuousRect(rect.adjusted(inset, inset, -inset, -inset), std::max(0.0, radius - inset)));
+    painter.restore();
+}
+
+QString plainToolTip(const QString &text)
+{
+    if (text.isEmpty())
+        return text;
+    // A leading tag makes Qt treat the tooltip as rich text, so the escaped text shows literally.
+    return QStringLiteral("<p style=\"white-space:pre\">%1</p>").arg(text.toHtmlEscaped());
+}
+
+} // namespace TideWarden::Views

@@ -1,0 +1,28 @@
+#pragma once
+
+// Small drawing helpers the views share.
+
+#include <QColor>
+#include <QPainterPath>
+#include <QRectF>
+#include <QString>
+
+class QPainter;
+
+namespace TideWarden::Views {
+
+// A rounded rectangle with continuous corners: each corner eases into its edges over a
+// slightly longer stretch than a circular arc of `radius` would, as a squircle does.
+QPainterPath continuousRect(const QRectF &rect, qreal radius);
+
+void fillContinuousRect(QPainter &painter, const QRectF &rect, qreal radius, const QColor &color);
+
+// Strokes the shape's outline `width` wide inside its edge.
+void strokeContinuousRect(QPainter &painter, const QRectF &rect, qreal radius, const QColor &color,
+                          qreal width);
+
+// A tooltip that shows `text` exactly as it stands, whatever markup it contains: Qt would
+// otherwise take a text that looks like HTML for rich text.
+QString plainToolTip(const QString &text);
+
+} // namespace TideWarden::Views

@@ -1,0 +1,155 @@
+// The light or dark appearance followed from the desktop's colour-scheme preference, with a
+// stand-in for the desktop portal (this machine has none) on a private session bus.
+
+#include "Appearance.h"
+#include "ColorSchemeWatcher.h"
+#include "DesktopSession.h"
+
+#include <QApplication>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusVariant>
+#include <QPalette>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <memory>
+
+using namespace Qt::StringLiterals;
+using Platform::ColorScheme;
+using Platform::ColorSchemeWatcher;
+using TideWarden::Views::Scheme;
+namespace Appearance = TideWarden::Views::Appearance;
+
+Q_DECLARE_METATYPE(Platform::ColorScheme)
+
+namespace {
+
+const QString portalPath = u"/org/freedesktop/portal/desktop"_s;
+const QString settingsInterface = u"org.freedesktop.portal.Settings"_s;
+
+// Answers Read() for the appearance namespace as the desktop portal does (the value wrapped in
+// one variant more than in the signal) and sends SettingChanged when told.
+class PortalStandIn : public QObject
+{
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.portal.Settings")
+
+public:
+    explicit PortalStandIn(const QDBusConnection &connection) : m_connection(connection) {}
+
+    uint colorScheme = 0;
+    int reads = 0;
+
+    void change(const QString &nameSpace, const QString &key, uint value)
+    {
+        if (key == u"color-scheme"_s && nameSpace == u"org.freedesktop.appearance"_s)
+            colorScheme = value;
+        QDBusMessage signal =
+            QDBusMessage::createSignal(portalPath, settingsInterface, u"SettingChanged"_s);
+        signal << nameSpace << key << QVariant::fromValue(QDBusVariant(value));
+        m_connection.send(signal);
+    }
+
+public slots:
+    QDBusVariant Read(const QString &nameSpace, const QString &key, const QDBusMessage &message)
+    {
+        ++reads;
+        if (nameSpace != u"org.freedesktop.appearance"_s || key != u"color-scheme"_s) {
+            m_connection.send(message.createErrorReply(u"org.freedesktop.portal.Error.NotFound"_s,
+                                                       u"Requested setting not found"_s));
+            return {};
+        }
+        return QDBusVariant(QVariant::fromValue(QDBusVariant(colorScheme)));
+    }
+
+private:
+    QDBusConnection m_connection;
+};
+
+} // namespace
+
+class TestAppearance : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void watcherReadsThenFollowsTheSetting();
+    void interfaceFollowsTheDesktop();
+
+private:
+    std::unique_ptr<PrivateBus> m_bus;
+    std::unique_ptr<PortalStandIn> m_portal;
+};
+
+void TestAppearance::initTestCase()
+{
+    qRegisterMetaType<ColorScheme>();
+    m_bus = std::make_unique<PrivateBus>();
+    QVERIFY2(m_bus->error().isEmpty(), qPrintable(m_bus->error()));
+    QDBusConnection connection = QDBusConnection::connectToBus(m_bus->address(), u"portal"_s);
+    QVERIFY(connection.isConnected());
+    m_portal = std::make_unique<PortalStandIn>(connection);
+    QVERIFY(connection.registerObject(portalPath, m_portal.get(), QDBusConnection::ExportAllSlots));
+    QVERIFY(connection.registerService(u"org.freedesktop.portal.Desktop"_s));
+}
+
+void TestAppearance::cleanupTestCase()
+{
+    m_portal.reset();
+    QDBusConnection::disconnectFromBus(u"portal"_s);
+}
+
+void TestAppearance::watcherReadsThenFollowsTheSetting()
+{
+    m_portal->colorScheme = 1;
+    ColorSchemeWatcher watcher;
+    QSignalSpy changes(&watcher, &ColorSchemeWatcher::changed);
+    QTRY_COMPARE(changes.size(), 1);
+    QCOMPARE(changes.takeFirst().at(0).value<ColorScheme>(), ColorScheme::preferDark);
+
+    m_portal->change(u"org.freedesktop.appearance"_s, u"color-scheme"_s, 2);
+    QTRY_COMPARE(changes.size(), 1);
+    QCOMPARE(changes.takeFirst().at(0).value<ColorScheme>(), ColorScheme::preferLight);
+
+    // Other settings are not the appearance; a value the portal may add later is no preference.
+    m_portal->change(u"org.freedesktop.appearance"_s, u"accent-color"_s, 1);
+    m_portal->change(u"org.gnome.desktop.interface"_s, u"color-scheme"_s, 1);
+    m_portal->change(u"org.freedesktop.appearance"_s, u"color-scheme"_s, 7);
+    QTRY_COMPARE(changes.size(), 1);
+    QCOMPARE(changes.takeFirst().at(0).value<ColorScheme>(), ColorScheme::noPreference);
+    QCOMPARE(m_portal->reads, 1);
+}
+
+void TestAppearance::interfaceFollowsTheDesktop()
+{
+    // The offscreen desktop palette is light, which is the guess without a preference.
+    QVERIFY(QGuiApplication::palette().color(QPalette::Window).lightness() > 128);
+    m_portal->colorScheme = 1;
+    Appearance::followDesktop();
+    QTRY_COMPARE(Appearance::current(), Scheme::dark);
+    QVERIFY(QApplication::palette().color(QPalette::Window).lightness() < 128);
+
+    m_portal->change(u"org.freedesktop.appearance"_s, u"color-scheme"_s, 2);
+    QTRY_COMPARE(Appearance::current(), Scheme::light);
+    m_portal->change(u"org.freedesktop.appearance"_s, u"color-scheme"_s, 1);
+    QTRY_COMPARE(Appearance::current(), Scheme::dark);
+    // No preference: back to what the desktop palette said before ours replaced it.
+    m_portal->change(u"org.freedesktop.appearance"_s, u"color-scheme"_s, 0);
+    QTRY_COMPARE(Appearance::current(), Scheme::light);
+
+    // "--dark" holds whatever the desktop says afterwards.
+    Appearance::forceDark();
+    QCOMPARE(Appearance::current(), Scheme::dark);
+    m_portal->change(u"org.freedesktop.appearance"_s, u"color-scheme"_s, 2);
+    m_portal->change(u"org.freedesktop.appearance"_s, u"color-scheme"_s, 1);
+    QSignalSpy probe(m_portal.get(), &QObject::destroyed); // only to turn the event loop
+    QTest::qWait(0);
+    QTRY_COMPARE(m_portal->colorScheme, 1u);
+    QCOMPARE(Appearance::current(), Scheme::dark);
+}
+
+QTEST_MAIN(TestAppearance)
+#include "tst_appearance.moc"

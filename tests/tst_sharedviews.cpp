@@ -1,0 +1,399 @@
+#include "Badge.h"
+#include "CardDivider.h"
+#include "Fonts.h"
+#include "HoverIconButton.h"
+#include "IconTile.h"
+#include "InfoCard.h"
+#include "KVRow.h"
+#include "Kbd.h"
+#include "SectionLabel.h"
+#include "TextToolButton.h"
+#include "Theme.h"
+#include "ViewShots.h"
+
+#include <QApplication>
+#include <QEnterEvent>
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QTest>
+#include <QVBoxLayout>
+
+using namespace TideWarden::Views;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// The colour most pixels of the image have.
+QRgb dominant(const QImage &image)
+{
+    QHash<QRgb, int> counts;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            ++counts[image.pixel(x, y)];
+    QRgb best = 0;
+    int bestCount = -1;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
+        if (it.value() > bestCount) {
+            best = it.key();
+            bestCount = it.value();
+        }
+    }
+    return best;
+}
+
+// Whether some pixel is within `tolerance` of `color` in each channel (opaque pixels only).
+bool hasPixelNear(const QImage &image, const QColor &color, int tolerance = 24)
+{
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor pixel = image.pixelColor(x, y);
+            if (pixel.alpha() == 255 && std::abs(pixel.red() - color.red()) <= tolerance &&
+                std::abs(pixel.green() - color.green()) <= tolerance &&
+                std::abs(pixel.blue() - color.blue()) <= tolerance)
+                return true;
+        }
+    }
+    return false;
+}
+
+// The image drawn over opaque white, so translucent fills become comparable colours.
+QImage onWhite(const QImage &image)
+{
+    QImage flat(image.size(), QImage::Format_RGB32);
+    flat.fill(Qt::white);
+    QPainter(&flat).drawImage(0, 0, image);
+    return flat;
+}
+
+QColor over(const QColor &top, const QColor &below)
+{
+    const qreal a = top.alphaF();
+    return QColor::fromRgbF(float(top.redF() * a + below.redF() * (1 - a)),
+                            float(top.greenF() * a + below.greenF() * (1 - a)),
+                            float(top.blueF() * a + below.blueF() * (1 - a)));
+}
+
+bool near(QRgb a, const QColor &b, int tolerance = 2)
+{
+    return std::abs(qRed(a) - b.red()) <= tolerance &&
+           std::abs(qGreen(a) - b.green()) <= tolerance &&
+           std::abs(qBlue(a) - b.blue()) <= tolerance;
+}
+
+void hover(QWidget *widget, bool inside)
+{
+    if (inside) {
+        QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), widget->mapToGlobal(QPointF(5, 5)));
+        QApplication::sendEvent(widget, &enter);
+    } else {
+        QEvent leave(QEvent::Leave);
+        QApplication::sendEvent(widget, &leave);
+    }
+}
+
+} // namespace
+
+class TestSharedViews : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init() { Appearance::apply(Scheme::light); }
+    void iconTile_data();
+    void iconTile();
+    void badgeColours_data();
+    void badgeColours();
+    void badgeKeepsItsWidth();
+    void hoverIconButton_data();
+    void hoverIconButton();
+    void hoverIconButtonShowsMarkupAsText();
+    void textToolButton();
+    void kvRowCutsAfterTwoLines();
+    void kvRowPutsAShortValueAtTheTrailingEdge();
+    void sheet();
+};
+
+void TestSharedViews::iconTile_data()
+{
+    QTest::addColumn<qreal>("size");
+    QTest::addColumn<qreal>("radius");
+    QTest::addColumn<qreal>("symbol");
+    QTest::addColumn<bool>("shadow");
+    QTest::newRow("30") << 30.0 << 8.1 << 15.6 << false;
+    QTest::newRow("60, no shadow yet") << 60.0 << 16.2 << 31.2 << false;
+    QTest::newRow("61, shadow") << 61.0 << 16.47 << 31.72 << true;
+}
+
+void TestSharedViews::iconTile()
+{
+    QFETCH(qreal, size);
+    QFETCH(qreal, radius);
+    QFETCH(qreal, symbol);
+    QFETCH(bool, shadow);
+    IconTile tile(size);
+    QVERIFY(qFuzzyCompare(tile.cornerRadius(), radius));
+    QVERIFY(qFuzzyCompare(tile.symbolSize(), symbol));
+    QCOMPARE(tile.hasShadow(), shadow);
+    QCOMPARE(tile.graphicsEffect() != nullptr, shadow);
+
+    if (shadow)
+        return; // the shadow's drawing moves the tile within the picture; the rest holds alike
+    const QImage image = ViewShots::grab(&tile, Scheme::light);
+    QVERIFY(image.pixelColor(0, 0).alpha() < 16); // rounded corner
+    const int mid = int(size / 2);
+    QVERIFY(near(image.pixel(mid, 2), Theme::navy.resolved()));
+    QVERIFY(hasPixelNear(image, Theme::mint.resolved(), 8));
+}
+
+void TestSharedViews::badgeColours_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<std::optional<Color>>("color");
+    QTest::addColumn<Scheme>("scheme");
+    QTest::addColumn<QColor>("fill");
+    QTest::addColumn<QColor>("ink");
+
+    QTest::newRow("Vite, light") << u"Vite"_s << std::optional<Color>() << Scheme::light
+                                 << QColor(0xEEE8FE) << QColor(0x5326B8);
+    QTest::newRow("Vite, dark") << u"Vite"_s << std::optional<Color>() << Scheme::dark
+                                << over(QColor::fromRgbF(0xB7 / 255.f, 0x9B / 255.f, 1.f, 0.13f),
+                                        Qt::white)
+                                << QColor(0xB79BFF);
+    const QColor amberLight(0x9A5200);
+    QColor amberFill = amberLight;
+    amberFill.setAlphaF(0.13f);
+    QTest::newRow("own colour, 13 % fill")
+        << u"all interfaces"_s << std::optional<Color>(Theme::amberText) << Scheme::light
+        << over(amberFill, Qt::white) << amberLight;
+}
+
+void TestSharedViews::badgeColours()
+{
+    QFETCH(QString, text);
+    QFETCH(std::optional<Color>, color);
+    QFETCH(Scheme, scheme);
+    QFETCH(QColor, fill);
+    QFETCH(QColor, ink);
+    Badge badge(text, color);
+    badge.resize(badge.sizeHint());
+    const QImage image = onWhite(ViewShots::grab(&badge, scheme));
+    QVERIFY2(near(dominant(image), fill), qPrintable(QColor(dominant(image)).name()));
+    QVERIFY(hasPixelNear(image, ink, 40));
+}
+
+void TestSharedViews::badgeKeepsItsWidth()
+{
+    const QString text = u"A very long framework name that goes on"_s;
+    QWidget row;
+    auto *layout = new QHBoxLayout(&row);
+    auto *badge = new Badge(text, std::nullopt);
+    layout->addWidget(badge);
+    row.resize(60, 30);
+    row.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&row));
+    const qreal textWidth = Fonts::Metrics(Fonts::ui(10.5, Fonts::semibold)).advance(text);
+    QVERIFY(badge->width() >= textWidth + 12);
+    QVERIFY(badge->height() <= 20);
+}
+
+void TestSharedViews::hoverIconButton_data()
+{
+    QTest::addColumn<bool>("danger");
+    QTest::addColumn<Scheme>("scheme");
+    QTest::addColumn<QColor>("square");
+    QTest::addColumn<QColor>("symbol");
+    const QColor white(Qt::white);
+    for (const Scheme scheme : {Scheme::light, Scheme::dark}) {
+        const char *name = scheme == Scheme::light ? "light" : "dark";
+        QTest::addRow("plain, %s", name)
+            << false << scheme << over(Color::primary(0.07).resolve(scheme), white)
+            << over(Color::primary().resolve(scheme), white);
+        QTest::addRow("danger, %s", name)
+            << true << scheme << over(Theme::dangerFill.opacity(0.1).resolve(scheme), white)
+            << Theme::danger.resolve(scheme);
+    }
+}
+
+void TestSharedViews::hoverIconButton()
+{
+    QFETCH(bool, danger);
+    QFETCH(Scheme, scheme);
+    QFETCH(QColor, square);
+    QFETCH(QColor, symbol);
+    int clicks = 0;
+    HoverIconButton button(u"xmark.circle"_s, u"Kill node (pid 4242)"_s, danger, 16,
+                           [&clicks] { ++clicks; });
+    QCOMPARE(button.size(), QSize(30, 30));
+    QCOMPARE(button.accessibleName(), u"Kill node (pid 4242)"_s);
+
+    // At rest: Theme::body on nothing.
+    QImage rest = ViewShots::grab(&button, scheme);
+    QCOMPARE(rest.pixelColor(1, 15).alpha(), 0);
+    QVERIFY(hasPixelNear(rest, Theme::body.resolve(scheme), 10));
+
+    hover(&button, true);
+    QVERIFY(button.isHovering());
+    const QImage hovered = onWhite(ViewShots::grab(&button, scheme));
+    QVERIFY2(near(hovered.pixel(1, 15), square), qPrintable(QColor(hovered.pixel(1, 15)).name()));
+    QVERIFY(hasPixelNear(hovered, symbol, 24));
+    hover(&button, false);
+    QVERIFY(!button.isHovering());
+    QCOMPARE(ViewShots::grab(&button, scheme).pixelColor(1, 15).alpha(), 0);
+
+    // The whole square takes the click, not only the symbol.
+    QTest::mouseClick(&button, Qt::LeftButton, {}, QPoint(1, 1));
+    QTest::mouseClick(&button, Qt::LeftButton, {}, QPoint(28, 28));
+    QCOMPARE(clicks, 2);
+}
+
+void TestSharedViews::hoverIconButtonShowsMarkupAsText()
+{
+    HoverIconButton button(u"xmark.circle"_s, u"Kill <img src=x><b>x (pid 1)"_s, true, 16, {});
+    QVERIFY(Qt::mightBeRichText(button.toolTip()));
+    QVERIFY(button.toolTip().contains(u"Kill &lt;img src=x&gt;&lt;b&gt;x (pid 1)"_s));
+    QCOMPARE(button.help(), u"Kill <img src=x><b>x (pid 1)"_s);
+}
+
+void TestSharedViews::textToolButton()
+{
+    int clicks = 0;
+    TextToolButton plain(u"Kill all dev servers"_s, std::nullopt, Theme::danger,
+                         [&clicks] { ++clicks; });
+    TextToolButton hinted(u"Quit"_s, u"Ctrl+Q"_s, Color::primary(), {});
+    const Fonts::Metrics metrics(Fonts::ui(12.5));
+    QCOMPARE(plain.sizeHint().width(),
+             int(std::ceil(metrics.advance(u"Kill all dev servers"_s) + 16)));
+    QCOMPARE(hinted.sizeHint().width(),
+             int(std::ceil(metrics.advance(u"Quit"_s) + 4 + metrics.advance(u"Ctrl+Q"_s) + 16)));
+
+    // The hint is secondary whatever the title's colour; the title keeps its own.
+    hinted.resize(hinted.sizeHint());
+    const QImage image = ViewShots::grab(&hinted, Scheme::light);
+    const int hintStart = int(8 + metrics.advance(u"Quit"_s) + 4);
+    const QImage hint = image.copy(hintStart, 0, image.width() - hintStart, image.height());
+    QVERIFY(hasPixelNear(onWhite(hint), Theme::secondary.resolved(), 12));
+    QVERIFY(!hasPixelNear(onWhite(hint), QColor(0x262626), 12));
+
+    plain.resize(plain.sizeHint());
+    QTest::mouseClick(&plain, Qt::LeftButton);
+    QCOMPARE(clicks, 1);
+    plain.setEnabled(false);
+    QTest::mouseClick(&plain, Qt::LeftButton);
+    QCOMPARE(clicks, 1);
+}
+
+void TestSharedViews::kvRowCutsAfterTwoLines()
+{
+    const QString command =
+        u"/usr/bin/node /home/dev/projects/storefront/node_modules/.bin/vite --port 5173 "
+        "--host 127.0.0.1 --strictPort --config /home/dev/projects/storefront/vite.config.ts"_s;
+    QWidget panel;
+    auto *column = new QVBoxLayout(&panel);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(new InfoCard({new KVRow(u"Command"_s, command, true)}));
+    column->addStretch();
+    panel.setFixedSize(360, 300);
+    panel.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&panel));
+    auto *value = panel.findChild<SelectableText *>();
+    const qreal line = QFontMetricsF(value->font()).lineSpacing();
+    QVERIFY2(value->height() <= std::ceil(2 * line) + 2,
+             qPrintable(QStringLiteral("%1 %2").arg(value->height()).arg(line)));
+    QVERIFY2(value->height() >= std::floor(2 * line) - 1,
+             qPrintable(QStringLiteral("%1 %2").arg(value->height()).arg(line)));
+    QCOMPARE(value->toPlainText(), command); // cut on screen only; a copy gets it whole
+    QVERIFY(value->width() < 360 - 24);
+}
+
+void TestSharedViews::kvRowPutsAShortValueAtTheTrailingEdge()
+{
+    KVRow row(u"PID"_s, u"4242"_s, true);
+    row.setFixedWidth(300);
+    row.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&row));
+    auto *value = row.findChild<SelectableText *>();
+    QCOMPARE(value->geometry().right(), 300 - 12 - 1);
+    QVERIFY(value->geometry().left() > 200);
+}
+
+void TestSharedViews::sheet()
+{
+    // Every shared view once, for a person to look at.
+    QWidget sheet;
+    sheet.setFixedWidth(392);
+    auto *column = new QVBoxLayout(&sheet);
+    column->setContentsMargins(16, 16, 16, 16);
+    column->setSpacing(10);
+
+    auto *tiles = new QHBoxLayout;
+    tiles->addWidget(new IconTile(30));
+    tiles->addWidget(new IconTile(56));
+    tiles->addWidget(new IconTile(72));
+    tiles->addStretch();
+    column->addLayout(tiles);
+
+    auto *badges = new QHBoxLayout;
+    badges->setSpacing(6);
+    for (const QString &name : {u"Vite"_s, u"Next.js"_s, u"Laravel"_s, u"Astro"_s, u"Docker"_s,
+                                u"Node"_s, u"brew"_s, u"daemon"_s})
+        badges->addWidget(new Badge(name, std::nullopt));
+    badges->addStretch();
+    column->addLayout(badges);
+    auto *amber = new QHBoxLayout;
+    amber->addWidget(new Badge(u"all interfaces"_s, Theme::amberText));
+    amber->addWidget(new Badge(u"192.168.1.20"_s, Theme::amberText));
+    amber->addStretch();
+    column->addLayout(amber);
+
+    auto *buttons = new QHBoxLayout;
+    buttons->setSpacing(0);
+    for (const char *symbol :
+         {"arrow.clockwise", "slider.horizontal.3", "arrow.up.right", "doc.on.doc", "pin",
+          "pin.fill", "chevron.left", "magnifyingglass", "lock.fill", "checkmark"})
+        buttons->addWidget(new HoverIconButton(QLatin1String(symbol), {}, false, 15, {}));
+    auto *hovered = new HoverIconButton(u"arrow.clockwise"_s, {}, false, 15, {});
+    auto *danger = new HoverIconButton(u"xmark.circle"_s, {}, true, 16, {});
+    buttons->addWidget(hovered);
+    buttons->addWidget(danger);
+    buttons->addStretch();
+    column->addLayout(buttons);
+    auto *more = new QHBoxLayout;
+    more->setSpacing(0);
+    for (const char *symbol :
+         {"gearshape", "list.bullet", "folder", "folder.fill", "bell", "info.circle", "bolt",
+          "plus", "minus", "xmark", "xmark.circle.fill", "terminal"})
+        more->addWidget(new HoverIconButton(QLatin1String(symbol), {}, false, 15, {}));
+    more->addWidget(
+        new HoverIconButton(u"chevron.left.forwardslash.chevron.right"_s, {}, false, 15, {}));
+    more->addStretch();
+    column->addLayout(more);
+
+    auto *tools = new QHBoxLayout;
+    tools->addWidget(
+        new TextToolButton(u"Kill all dev servers"_s, std::nullopt, Theme::danger, {}));
+    auto *quit = new TextToolButton(u"Quit"_s, u"Ctrl+Q"_s, Color::primary(), {});
+    tools->addStretch();
+    tools->addWidget(new Kbd(u"Ctrl+F"_s));
+    tools->addWidget(quit);
+    column->addLayout(tools);
+
+    column->addWidget(new SectionLabel(u"Process"_s));
+    column->addWidget(new InfoCard({new KVRow(u"PID"_s, u"48211"_s, true), new CardDivider,
+                                    new KVRow(u"User"_s, u"dev"_s, false), new CardDivider,
+                                    new KVRow(u"Command"_s,
+                                              u"node /home/dev/projects/storefront/node_modules/"
+                                              ".bin/vite --port 5173 --host 127.0.0.1 "
+                                              "--strictPort"_s,
+                                              true)}));
+    sheet.setFixedHeight(column->heightForWidth(392));
+    sheet.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&sheet));
+    hover(hovered, true);
+    hover(danger, true);
+    hover(quit, true);
+    const QStringList written = ViewShots::save(&sheet, u"shared-views"_s);
+    QCOMPARE(written.size(), 2);
+}
+
+QTEST_MAIN(TestSharedViews)
+#include "tst_sharedviews.moc"
