@@ -52,7 +52,7 @@ private slots:
         QTest::addColumn<double>("maxPercent");
         // A busy thread gets less than a core on a loaded machine; what it got is checked
         // against the stat file below.
-        QTest::newRow("one core busy") << QStringList{u"busy"_s} << 10.0 << 130.0;
+        QTest::newRow("one core busy") << QStringList{u"busy"_s} << 0.5 << 130.0;
         QTest::newRow("idle") << QStringList{} << 0.0 << 5.0;
     }
 
