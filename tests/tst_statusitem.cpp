@@ -142,10 +142,11 @@ void StatusItemTest::iconImage()
     const QColor dot = image.pixelColor(QPoint(int((size - 4) * ratio), int(4 * ratio)));
     const bool amber = dot.red() > 200 && dot.green() > 130 && dot.green() < 190 && dot.blue() < 40;
     QCOMPARE(amber, badge);
-    // The count's plate is dark, where the mark is teal.
+    // The count stands on a near-black plate, darker than any part of the mark.
     const QColor plate = image.pixelColor(QPoint(int((size - 2) * ratio), int((size - 5) * ratio)));
-    const bool dark = plate.red() < 60 && plate.green() < 60 && plate.blue() < 60;
-    QCOMPARE(dark, !count.isEmpty());
+    const bool onPlate =
+        plate.alpha() > 200 && std::max({plate.red(), plate.green(), plate.blue()}) < 35;
+    QCOMPARE(onPlate, !count.isEmpty());
     // The mark itself fills the middle.
     QVERIFY(image.pixelColor(image.width() / 2, image.height() / 2).alpha() > 0);
 }
