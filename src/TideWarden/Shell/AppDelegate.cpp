@@ -119,7 +119,7 @@ void AppDelegate::installMainMenu()
         [] { QCoreApplication::quit(); });
 }
 
-// The notifier is handed the store and the settings here once it exists.
+// The notifier posts the store's alerts and reads the settings for their style.
 void AppDelegate::activateNotifier()
 {
     Notifier &notifier = Notifier::shared();
