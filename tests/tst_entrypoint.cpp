@@ -7,6 +7,7 @@
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
+#include <QScopeGuard>
 #include <QtTest>
 
 #include <csignal>
@@ -251,9 +252,19 @@ void EntryPointTest::runScriptReplacesTheInstalledInstance()
         return finished && script.exitStatus() == QProcess::NormalExit ? script.exitCode() : -1;
     };
 
+    // The instances leave the script's session; a failing check must not leave one behind.
+    QList<pid_t> started;
+    const auto stopStarted = qScopeGuard([&started] {
+        for (const pid_t pid : std::as_const(started)) {
+            if (!hasEnded(pid))
+                ::kill(pid, SIGTERM);
+        }
+    });
+
     QString output;
     QCOMPARE(runScript(&output), 0);
     const pid_t first = scriptPid(output, u"is running"_s);
+    started.append(first);
     QVERIFY2(first > 0, qPrintable(output));
     QCOMPARE(QFile::symLinkTarget(u"/proc/%1/exe"_s.arg(first)), installed);
     QTRY_COMPARE_WITH_TIMEOUT(watcher.interface()->servicePid(busName).value(), uint(first), 10000);
@@ -261,6 +272,7 @@ void EntryPointTest::runScriptReplacesTheInstalledInstance()
     QCOMPARE(runScript(&output), 0);
     QCOMPARE(scriptPid(output, u"Stopped the running Tide Warden"_s), first);
     const pid_t second = scriptPid(output, u"is running"_s);
+    started.append(second);
     QVERIFY2(second > 0 && second != first, qPrintable(output));
     QVERIFY(hasEnded(first));
     QTRY_COMPARE_WITH_TIMEOUT(watcher.interface()->servicePid(busName).value(), uint(second),
