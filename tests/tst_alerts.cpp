@@ -222,6 +222,12 @@ void AlertsTest::scripts_data()
         << named
         << Script{{none},
                   {{shop}, {}, {}, {u"New dev server | Storefront is listening on :5001."_s}}};
+    SettingsData placeholder = all;
+    placeholder.customNames = {CustomName{QUuid::createUuid(), 5001, u"%2 shop %1"_s}};
+    QTest::newRow("a name that looks like a placeholder stays as it is")
+        << placeholder
+        << Script{{none},
+                  {{shop}, {}, {}, {u"New dev server | %2 shop %1 is listening on :5001."_s}}};
     SettingsData noNewDev = all;
     noNewDev.notifyNewDev = false;
     QTest::newRow("new dev servers off") << noNewDev << Script{{none}, {{shop}}};

@@ -58,9 +58,9 @@ void PortStore::handleAlerts(const QList<ListeningPort> &newPorts,
             for (const ListeningPort &listener : newPorts) {
                 if (listener.category() == PortCategory::project &&
                     !m_previousPIDs.contains(listener.pid) && !listener.isInspector())
-                    notify(
-                        u"New dev server"_s,
-                        u"%1 is listening on :%2."_s.arg(displayName(listener)).arg(listener.port));
+                    notify(u"New dev server"_s,
+                           u"%1 is listening on :%2."_s.arg(displayName(listener),
+                                                            QString::number(listener.port)));
             }
         }
         for (const PortConflict &conflict : conflicts)
