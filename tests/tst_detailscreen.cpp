@@ -1,6 +1,23 @@
+#include "DetailScreen.h"
+#include "DetailSlot.h"
 #include "DetailText.h"
+#include "FakeClock.h"
+#include "ViewShots.h"
 
+#include "Badge.h"
+#include "ChipButton.h"
+#include "FlowLayout.h"
+#include "HoverIconButton.h"
+#include "KVRow.h"
+
+#include <QAbstractButton>
+#include <QDir>
+#include <QScopeGuard>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QThreadPool>
 
 using namespace TideWarden;
 using namespace TideWarden::Popover;
@@ -24,6 +41,58 @@ ListeningPort listenerWith(const QStringList &arguments, const std::optional<QSt
     if (root)
         listener.project = Project{u"site"_s, *root, {}, {}};
     return listener;
+}
+
+// A store over fixed listeners and a clock that only moves when told.
+struct Fixture
+{
+    explicit Fixture(const QList<ListeningPort> &listeners = {}, SettingsData data = {})
+        : settings(std::move(data), false),
+          store(settings, PortStore::Engine{
+                              &clock, [](const ScanOptions &) { return QList<ListeningPort>{}; }})
+    {
+        store.setPorts(listeners);
+    }
+
+    FakeClock clock;
+    AppSettings settings;
+    PortStore store;
+};
+
+// A listener of this test's own process, whose statistics can be read, in a project folder.
+ListeningPort ownListener(Port port = 5173, const QString &root = u"/home/me/site"_s)
+{
+    ListeningPort listener = listenerWith({u"node"_s, root + u"/server.js"_s}, root);
+    listener.port = port;
+    listener.pid = Pid(QCoreApplication::applicationPid());
+    return listener;
+}
+
+// The big buttons the screen shows, in order.
+QStringList shownActions(const DetailScreen &screen)
+{
+    static const QStringList titles{u"Open"_s, u"Copy URL"_s, u"Copy address"_s, u"Kill"_s};
+    QStringList shown;
+    for (const QAbstractButton *button : screen.findChildren<QAbstractButton *>())
+        if (titles.contains(button->text()) && button->isVisibleTo(&screen))
+            shown.append(button->text());
+    return shown;
+}
+
+QAbstractButton *buttonTitled(const QWidget &widget, const QString &title)
+{
+    for (QAbstractButton *button : widget.findChildren<QAbstractButton *>())
+        if (button->text() == title)
+            return button;
+    return nullptr;
+}
+
+Views::KVRow *rowKeyed(const QWidget &widget, const QString &key)
+{
+    for (Views::KVRow *row : widget.findChildren<Views::KVRow *>())
+        if (row->key() == key)
+            return row;
+    return nullptr;
 }
 
 } // namespace
@@ -223,6 +292,344 @@ private slots:
         QCOMPARE(DetailText::protocolLabel(shown.first()), u"Inspector"_s);
     }
 
+    // --- The screen ---
+
+    void actionsFollowTheListener_data()
+    {
+        QTest::addColumn<Port>("port");
+        QTest::addColumn<bool>("isProject");
+        QTest::addColumn<bool>("isProtected");
+        QTest::addColumn<QStringList>("actions");
+        QTest::newRow("web project")
+            << Port(5173) << true << false << QStringList{u"Open"_s, u"Copy URL"_s, u"Kill"_s};
+        QTest::newRow("database service")
+            << Port(5432) << false << false << QStringList{u"Copy address"_s, u"Kill"_s};
+        QTest::newRow("protected database")
+            << Port(5432) << false << true << QStringList{u"Copy address"_s};
+        QTest::newRow("protected web service")
+            << Port(8080) << false << true << QStringList{u"Open"_s, u"Copy URL"_s};
+        QTest::newRow("inspector")
+            << Port(9229) << true << false << QStringList{u"Copy address"_s, u"Kill"_s};
+    }
+    void actionsFollowTheListener()
+    {
+        QFETCH(Port, port);
+        QFETCH(bool, isProject);
+        QFETCH(bool, isProtected);
+        QFETCH(QStringList, actions);
+        ListeningPort listener =
+            listenerWith({}, isProject ? std::optional(u"/srv/site"_s) : std::optional<QString>());
+        listener.port = port;
+        if (isProtected)
+            listener.protection = ProjectResolver::protection(u"systemd"_s, {}, port);
+        QVERIFY(listener.canKill() != isProtected);
+        Fixture f({listener});
+        f.store.setIsDemo(true);
+        DetailScreen screen(f.store, listener);
+        screen.resize(392, DetailScreen::screenHeight);
+        screen.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&screen));
+        QCOMPARE(shownActions(screen), actions);
+        // The buttons share the row's width equally.
+        QList<int> widths;
+        for (const QString &title : actions)
+            widths.append(buttonTitled(screen, title)->width());
+        const auto [narrowest, widest] = std::minmax_element(widths.begin(), widths.end());
+        QVERIFY2(*widest - *narrowest <= 1, qPrintable(QDebug::toString(widths)));
+        QVERIFY(*widest > (392 - 28 - 8 * (actions.size() - 1)) / actions.size() - 2);
+    }
+
+    void buttonsCallTheStore()
+    {
+        ListeningPort database = listenerWith({}, {});
+        database.port = 5432;
+        Fixture f({database});
+        DetailScreen screen(f.store, database);
+        f.store.setIsDemo(true);
+        f.store.setRoute(Route::detail(database.id()));
+
+        buttonTitled(screen, u"Copy address"_s)->click();
+        QVERIFY(f.store.toast());
+        QCOMPARE(f.store.toast()->text, u"Copied 127.0.0.1:5432"_s);
+
+        // A service always asks first.
+        buttonTitled(screen, u"Kill"_s)->click();
+        QCOMPARE(f.store.confirm(), KillRequest::single(database.id(), false));
+
+        auto *pin = screen.findChild<Views::HoverIconButton *>();
+        QVERIFY(pin);
+        QList<Views::HoverIconButton *> icons = screen.findChildren<Views::HoverIconButton *>();
+        QCOMPARE(icons.size(), 2);
+        Views::HoverIconButton *back =
+            icons[0]->symbol() == u"chevron.left"_s ? icons[0] : icons[1];
+        pin = back == icons[0] ? icons[1] : icons[0];
+        QCOMPARE(pin->symbol(), u"pin"_s);
+        QCOMPARE(pin->help(), u"Pin to top"_s);
+        pin->click();
+        QCOMPARE(f.settings.data().pinned, QStringList{u"5432"_s});
+        QCOMPARE(pin->symbol(), u"pin.fill"_s);
+        QCOMPARE(pin->help(), u"Unpin"_s);
+        pin->click();
+        QCOMPARE(pin->symbol(), u"pin"_s);
+
+        back->click();
+        QCOMPARE(f.store.route(), Route::list());
+    }
+
+    void screenIsItsFixedHeight()
+    {
+        ListeningPort listener = ownListener();
+        Fixture f({listener});
+        f.store.setIsDemo(true);
+        DetailScreen screen(f.store, listener);
+        screen.resize(392, 200);
+        screen.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&screen));
+        QCOMPARE(screen.height(), 640);
+        QCOMPARE(screen.verticalScrollBar()->maximum(), 0); // it all fits
+
+        // Many sockets scroll within the same height.
+        for (Port port = 6000; port < 6030; ++port)
+            listener.sockets.append(SocketInfo{port, u"127.0.0.1"_s, false, Exposure::loopback()});
+        screen.setListener(listener);
+        QTRY_VERIFY(screen.verticalScrollBar()->maximum() > 0);
+        QCOMPARE(screen.height(), 640);
+    }
+
+    void cardsShowTheListener()
+    {
+        QTemporaryDir folder;
+        QVERIFY(folder.isValid());
+        ListeningPort listener = ownListener(5173, folder.path());
+        listener.parentPID = 4100;
+        listener.parentName = u"zsh"_s;
+        listener.userName = u"me"_s;
+        listener.project->gitBranch = u"main"_s;
+        Fixture f({listener});
+        f.store.setIsDemo(true);
+        DetailScreen screen(f.store, listener);
+        const auto value = [&](const QString &key) {
+            Views::KVRow *row = rowKeyed(screen, key);
+            return row && row->isVisibleTo(&screen) ? row->value() : u"(hidden)"_s;
+        };
+        QCOMPARE(value(u"Folder"_s), PortStore::abbreviatingHome(folder.path()));
+        QCOMPARE(value(u"Git branch"_s), u"main"_s);
+        QCOMPARE(value(u"Detected by"_s), u"(hidden)"_s);
+        QCOMPARE(value(u"Command"_s), u"node"_s);
+        QCOMPARE(value(u"PID \u00B7 Parent"_s), DetailText::parentText(listener));
+        QCOMPARE(value(u"User"_s), u"me"_s);
+        QCOMPARE(value(u"CPU \u00B7 Memory"_s), u"\u2026"_s);
+        QCOMPARE(value(u"Started"_s), u"Unknown"_s);
+
+        // The statistics row follows every sample.
+        f.store.setStats(ProcessStats{std::nullopt, 182 * 1024 * 1024});
+        QCOMPARE(value(u"CPU \u00B7 Memory"_s), u"\u2026 \u00B7 182 MB"_s);
+        f.store.setStats(ProcessStats{3.2, 182 * 1024 * 1024});
+        QCOMPARE(value(u"CPU \u00B7 Memory"_s), u"3.2% \u00B7 182 MB"_s);
+
+        // The chips sit in a flow layout with a gap of 6.
+        const QList<Popover::ChipButton *> chips = screen.findChildren<Popover::ChipButton *>();
+        QStringList titles;
+        for (const Popover::ChipButton *chip : chips)
+            titles.append(chip->text());
+        QCOMPARE(titles,
+                 (QStringList{u"Reveal in File Manager"_s, u"Open in Editor"_s, u"Terminal"_s}));
+        auto *flow = qobject_cast<Views::FlowLayout *>(chips.first()->parentWidget()->layout());
+        QVERIFY(flow);
+        QCOMPARE(flow->spacing(), 6);
+        for (const Popover::ChipButton *chip : chips)
+            QVERIFY(chip->isVisibleTo(&screen));
+
+        // A newer scan with an empty root and no folder to open drops the rows and chips.
+        listener.project->root.clear();
+        listener.project->gitBranch.reset();
+        listener.detectedBy = u"package.json"_s;
+        screen.setListener(listener);
+        QCOMPARE(value(u"Folder"_s), u"(hidden)"_s);
+        QCOMPARE(value(u"Git branch"_s), u"(hidden)"_s);
+        QCOMPARE(value(u"Detected by"_s), u"package.json"_s);
+        QVERIFY(!chips.first()->isVisibleTo(&screen));
+
+        // No project: no project card.
+        listener.project.reset();
+        screen.setListener(listener);
+        QCOMPARE(value(u"Detected by"_s), u"(hidden)"_s);
+        QCOMPARE(value(u"Command"_s), u"node"_s);
+    }
+
+    void titleFollowsTheSettings()
+    {
+        ListeningPort listener = ownListener();
+        listener.framework = u"Vite"_s;
+        listener.frameworkVersion = u"5.4.2"_s;
+        Fixture f({listener});
+        f.store.setIsDemo(true);
+        DetailScreen screen(f.store, listener);
+        screen.show();
+        const auto badge = [&]() -> QString {
+            for (auto *b : screen.findChildren<Views::Badge *>())
+                if (b->isVisibleTo(&screen))
+                    return b->text();
+            return {};
+        };
+        QCOMPARE(badge(), u"Vite 5.4.2"_s);
+        f.settings.update([](SettingsData &d) { d.showFrameworkBadges = false; });
+        QCOMPARE(badge(), QString());
+    }
+
+    // --- Statistics ---
+
+    void demonstrationStartsNoSampling()
+    {
+        const ListeningPort listener = ownListener();
+        Fixture f({listener});
+        f.store.setIsDemo(true);
+        f.store.setStats(ProcessStats{1.5, 1024 * 1024});
+        DetailScreen screen(f.store, listener);
+        screen.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&screen));
+        QThreadPool::globalInstance()->waitForDone();
+        QCoreApplication::processEvents();
+        QCOMPARE(f.clock.pendingCount(), 0);
+        QCOMPARE(f.store.stats(), (ProcessStats{1.5, 1024 * 1024}));
+    }
+
+    void slotKeepsTheScreenOverScans()
+    {
+        ListeningPort listener = ownListener(5173);
+        const ListeningPort other = ownListener(5174);
+        Fixture f({listener, other});
+        DetailSlot slot(f.store);
+        QSignalSpy changes(&slot, &DetailSlot::screenChanged);
+        slot.show();
+        QVERIFY(!slot.screen());
+        f.store.setRoute(Route::detail(listener.id()));
+        QVERIFY(slot.screen());
+        QCOMPARE(changes.size(), 1);
+        QTRY_VERIFY(f.store.stats());
+        QVERIFY(!f.store.stats()->cpuPercent); // the first sample
+        QTRY_COMPARE(f.clock.pendingCount(), 1);
+        f.clock.advance(1);
+        QTRY_VERIFY(f.store.stats() && f.store.stats()->cpuPercent);
+
+        // Each scan hands the kept screen the newer listener; sampling goes on, never
+        // restarted (a restart clears the figures and begins again without a CPU share).
+        QList<std::optional<ProcessStats>> seen;
+        connect(&f.store, &PortStore::statsChanged, this, [&] { seen.append(f.store.stats()); });
+        for (Port extra = 7000; extra < 7003; ++extra) {
+            listener.sockets.append(SocketInfo{extra, u"127.0.0.1"_s, false, Exposure::loopback()});
+            f.store.setPorts({listener, other});
+            QCOMPARE(slot.screen()->listener(), listener);
+            QTRY_COMPARE(f.clock.pendingCount(), 1);
+            f.clock.advance(1);
+        }
+        QTRY_COMPARE(f.clock.pendingCount(), 1);
+        QCOMPARE(changes.size(), 1);
+        for (const auto &stats : seen) {
+            QVERIFY(stats);
+            QVERIFY(stats->cpuPercent);
+        }
+
+        // Another listener: a new screen whose sampling starts afresh and is not stopped by
+        // the screen it replaced.
+        f.store.setRoute(Route::detail(other.id()));
+        QCOMPARE(changes.size(), 2);
+        QCOMPARE(slot.screen()->listener().id(), other.id());
+        QTRY_COMPARE(f.clock.pendingCount(), 1);
+        f.clock.advance(1);
+        QTRY_VERIFY(f.store.stats() && f.store.stats()->cpuPercent);
+
+        // The listener goes: no screen, no sampling; the last figures stay.
+        f.store.setPorts({listener});
+        QVERIFY(!slot.screen());
+        QCOMPARE(changes.size(), 3);
+        QCOMPARE(f.clock.pendingCount(), 0);
+        QVERIFY(f.store.stats());
+        f.store.setRoute(Route::detail(listener.id()));
+        QVERIFY(slot.screen());
+        f.store.setRoute(Route::list());
+        QVERIFY(!slot.screen());
+        QCOMPARE(f.clock.pendingCount(), 0);
+    }
+
+    void leavingScreenKeepsItsSuccessorsSampling()
+    {
+        const ListeningPort first = ownListener(5173);
+        const ListeningPort second = ownListener(5174);
+        Fixture f({first, second});
+        auto leaving = std::make_unique<DetailScreen>(f.store, first);
+        leaving->show();
+        QTRY_VERIFY(f.store.stats());
+
+        // The next screen is shown before the last one goes.
+        DetailScreen next(f.store, second);
+        next.show();
+        QTRY_COMPARE(f.clock.pendingCount(), 1);
+        QVERIFY(f.store.stats() && !f.store.stats()->cpuPercent); // next's own first sample
+        leaving->hide();
+        leaving.reset();
+        QCOMPARE(f.clock.pendingCount(), 1);
+        f.clock.advance(1);
+        QTRY_VERIFY(f.store.stats() && f.store.stats()->cpuPercent);
+    }
+
+    // --- Pictures ---
+
+    void pictures()
+    {
+        // A project in a home folder of the test's own, shown with a tilde.
+        QTemporaryDir home;
+        QVERIFY(home.isValid());
+        const QByteArray realHome = qgetenv("HOME");
+        qputenv("HOME", QFile::encodeName(home.path()));
+        const auto restoreHome = qScopeGuard([&] {
+            qputenv("HOME", realHome);
+            QLocale::setDefault(QLocale::c());
+        });
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+        const QString root = home.filePath(u"code/storefront"_s);
+        QVERIFY(QDir().mkpath(root));
+
+        ListeningPort listener = ownListener(5173, root);
+        listener.arguments = {u"node"_s, root + u"/node_modules/.bin/vite"_s, u"--port"_s,
+                              u"5173"_s, u"--host"_s};
+        listener.project = Project{u"storefront"_s, root, u"package.json"_s, u"feature/checkout"_s};
+        listener.framework = u"Vite"_s;
+        listener.frameworkVersion = u"5.4.2"_s;
+        listener.detectedBy = u"package.json"_s;
+        listener.parentPID = 4100;
+        listener.parentName = u"zsh"_s;
+        listener.userName = u"me"_s;
+        listener.sockets = {SocketInfo{5173, u"127.0.0.1"_s, false, Exposure::loopback()},
+                            SocketInfo{5173, u"::1"_s, true, Exposure::loopback()},
+                            SocketInfo{9229, u"127.0.0.1"_s, false, Exposure::loopback()}};
+        Fixture f({listener});
+        listener.startedAt = f.clock.now().addSecs(-3 * 3600 - 12 * 60);
+        f.store.setPorts({listener});
+        f.store.setIsDemo(true);
+        f.store.setStats(ProcessStats{3.2, 182 * 1024 * 1024});
+        DetailScreen screen(f.store, listener);
+        screen.resize(392, DetailScreen::screenHeight);
+        screen.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&screen));
+        QCOMPARE(ViewShots::save(&screen, u"detail-screen"_s).size(), 2);
+
+        ListeningPort database = listenerWith(
+            {u"/usr/lib/postgresql/15/bin/postgres"_s, u"-D"_s, u"/var/lib/postgresql/15/main"_s},
+            {});
+        database.port = 5432;
+        database.processName = u"postgres"_s;
+        database.executablePath = u"/usr/lib/postgresql/15/bin/postgres"_s;
+        database.userName = u"postgres"_s;
+        f.store.setPorts({database});
+        f.store.setStats(std::nullopt);
+        DetailScreen service(f.store, database);
+        service.resize(392, DetailScreen::screenHeight);
+        service.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&service));
+        QCOMPARE(ViewShots::save(&service, u"detail-service"_s).size(), 2);
+    }
+
     void titleTexts()
     {
         ListeningPort listener = listenerWith({}, {});
@@ -244,5 +651,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(DetailScreenTest)
+QTEST_MAIN(DetailScreenTest)
 #include "tst_detailscreen.moc"

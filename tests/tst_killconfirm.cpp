@@ -1,5 +1,17 @@
 #include "FakeClock.h"
+#include "KillConfirmOverlay.h"
 #include "KillConfirmText.h"
+#include "TestProcess.h"
+#include "ViewShots.h"
+
+#include "ColorLabel.h"
+#include "ProcessInspector.h"
+
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
 
 #include <QTest>
 #include <QTextBlock>
@@ -50,6 +62,35 @@ struct Fixture
     AppSettings settings;
     PortStore store;
 };
+
+QAbstractButton *buttonTitled(const QWidget &widget, const QString &title)
+{
+    for (QAbstractButton *button : widget.findChildren<QAbstractButton *>())
+        if (button->text() == title)
+            return button;
+    return nullptr;
+}
+
+QStringList labelTexts(const QWidget &widget)
+{
+    QStringList texts;
+    for (const Views::ColorLabel *label : widget.findChildren<Views::ColorLabel *>())
+        texts.append(label->text());
+    return texts;
+}
+
+// The store's own scanner, narrowed to this test's own children, so that nothing else on
+// the machine can be stopped.
+PortStore::Engine ownChildren()
+{
+    PortStore::Engine engine;
+    engine.scan = [scan = engine.scan](const ScanOptions &options) {
+        QList<ListeningPort> listeners = scan(options);
+        listeners.removeIf([](const ListeningPort &l) { return l.parentPID != ::getpid(); });
+        return listeners;
+    };
+    return engine;
+}
 
 } // namespace
 
@@ -180,6 +221,171 @@ private slots:
         QVERIFY(KillConfirmText::offersSkipToggle(f.store, KillRequest::single(shop.id(), false)));
         QVERIFY(
             !KillConfirmText::offersSkipToggle(f.store, KillRequest::single(postgres.id(), false)));
+    }
+
+    // --- The card ---
+
+    void cardShowsTheTexts()
+    {
+        ListeningPort vite = listener(5173, 4242, u"node"_s, u"my-app"_s);
+        vite.framework = u"Vite"_s;
+        Fixture f({vite});
+        const KillRequest request = KillRequest::single(vite.id(), false);
+        f.store.setConfirm(request);
+        KillConfirmOverlay overlay(f.store, request);
+        const QStringList texts = labelTexts(overlay);
+        QVERIFY(texts.contains(u"Kill \u201Cnode\u201D on port 5173?"_s));
+        QVERIFY(texts.contains(u"Sends SIGTERM, then SIGKILL after 5 s"_s));
+        QStringList buttons;
+        for (const QAbstractButton *button : overlay.findChildren<QAbstractButton *>())
+            buttons.append(button->text());
+        QCOMPARE(buttons, (QStringList{u"Don\u2019t ask again for dev servers"_s, u"Kill"_s,
+                                       u"Force Kill (SIGKILL)"_s, u"Cancel"_s}));
+
+        // The open card follows the settings and the scans.
+        f.settings.update([](SettingsData &d) {
+            d.signal = KillSignal::int_;
+            d.forceKillAfter = 0;
+        });
+        QVERIFY(labelTexts(overlay).contains(u"Sends SIGINT, then SIGKILL never"_s));
+        f.store.setPorts({});
+        QVERIFY(labelTexts(overlay).contains(u"Kill process?"_s));
+    }
+
+    void toggleWritesTheSetting()
+    {
+        QTemporaryDir config;
+        QVERIFY(config.isValid());
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
+        const ListeningPort shop = listener(3000, 7, u"node"_s, u"shop"_s);
+        const ListeningPort postgres = listener(5432, 812, u"postgres"_s);
+        FakeClock clock;
+        AppSettings settings(SettingsData(), true);
+        PortStore store(settings, PortStore::Engine{&clock, [](const ScanOptions &) {
+                                                        return QList<ListeningPort>{};
+                                                    }});
+        store.setPorts({shop, postgres});
+        store.setConfirm(KillRequest::single(shop.id(), false));
+        KillConfirmOverlay overlay(store, *store.confirm());
+        auto *toggle = overlay.findChild<QCheckBox *>();
+        QVERIFY(toggle && toggle->isEnabled() && !toggle->isChecked());
+        toggle->click();
+        // Saved at once, even though the card is then cancelled.
+        QVERIFY(settings.data().skipConfirmForDevServers);
+        buttonTitled(overlay, u"Cancel"_s)->click();
+        QVERIFY(!store.confirm());
+        QVERIFY(SettingsData::load().skipConfirmForDevServers);
+
+        // For a service the choice is there but cannot be changed.
+        overlay.setRequest(KillRequest::single(postgres.id(), false));
+        QVERIFY(!toggle->isEnabled());
+        QVERIFY(toggle->isChecked());
+        QCOMPARE(toggle->property("opacity").toReal(), 0.4);
+        overlay.setRequest(KillRequest::all());
+        QVERIFY(toggle->isEnabled());
+        QCOMPARE(toggle->property("opacity").toReal(), 1.0);
+        qunsetenv("XDG_CONFIG_HOME");
+    }
+
+    void backdropCancelsTheCardDoesNot()
+    {
+        const ListeningPort shop = listener(3000, 7, u"node"_s, u"shop"_s);
+        Fixture f({shop});
+        f.store.setConfirm(KillRequest::single(shop.id(), false));
+        KillConfirmOverlay overlay(f.store, *f.store.confirm());
+        overlay.resize(392, 640);
+        overlay.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&overlay));
+        QWidget *card = overlay.card();
+        QCOMPARE(card->geometry().top(), KillConfirmOverlay::cardTop);
+        QCOMPARE(card->width(), KillConfirmOverlay::cardWidth);
+        QCOMPARE(card->x(), (overlay.width() - card->width()) / 2);
+
+        QTest::mouseClick(card, Qt::LeftButton, {}, QPoint(card->width() / 2, 8));
+        QVERIFY(f.store.confirm());
+        QTest::mouseClick(&overlay, Qt::LeftButton, {}, QPoint(10, 10));
+        QVERIFY(!f.store.confirm());
+    }
+
+    void cardFitsItsHeight()
+    {
+        // The longest texts: a name that wraps over several lines.
+        const ListeningPort shop = withSocketPorts(
+            listener(3000, 7, u"node"_s, u"a project with a rather long name indeed"_s),
+            {3001, 3002, 9229});
+        Fixture f({shop});
+        const KillRequest request = KillRequest::single(shop.id(), false);
+        KillConfirmOverlay overlay(f.store, request);
+        overlay.resize(392, overlay.minimumSizeHint().height());
+        overlay.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&overlay));
+        QWidget *card = overlay.card();
+        QVERIFY(overlay.requiredHeight() >= KillConfirmOverlay::cardTop + card->height());
+        QCOMPARE(overlay.minimumSizeHint().height(), overlay.requiredHeight());
+        // Nothing inside the card is cut off.
+        for (const QWidget *child : card->findChildren<QWidget *>()) {
+            if (!child->isVisible() || child->parentWidget() != card)
+                continue;
+            QVERIFY2(child->geometry().bottom() < card->height() - 15,
+                     child->metaObject()->className());
+            const int needed = child->hasHeightForWidth() ? child->heightForWidth(child->width())
+                                                          : child->minimumSizeHint().height();
+            QVERIFY2(child->height() >= needed, child->metaObject()->className());
+        }
+    }
+
+    // The Kill button sends the configured signal; Force Kill sends SIGKILL. A server that
+    // ignores SIGTERM, with no escalation, tells the two apart.
+    void buttonsConfirmWithTheirForce_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<bool>("survives");
+        QTest::newRow("Kill") << u"Kill"_s << true;
+        QTest::newRow("Force Kill") << u"Force Kill (SIGKILL)"_s << false;
+    }
+    void buttonsConfirmWithTheirForce()
+    {
+        QFETCH(QString, button);
+        QFETCH(bool, survives);
+        QTemporaryDir folder;
+        TestProcess server({u"ignore-term"_s, u"listen"_s, u"127.0.0.1"_s, u"0"_s}, folder.path());
+        QVERIFY2(server.error().isEmpty(), qPrintable(server.error()));
+        SettingsData data;
+        data.forceKillAfter = 0;
+        AppSettings settings(data, false);
+        PortStore store(settings, ownChildren());
+        QFuture<void> scan = store.refresh();
+        QTRY_VERIFY_WITH_TIMEOUT(scan.isFinished(), 20000);
+        std::optional<ListeningPort> shown;
+        for (const ListeningPort &l : store.ports())
+            if (l.pid == server.pid())
+                shown = l;
+        QVERIFY(shown);
+
+        store.setConfirm(KillRequest::single(shown->id(), !survives));
+        KillConfirmOverlay overlay(store, *store.confirm());
+        buttonTitled(overlay, button)->click();
+        QVERIFY(!store.confirm());
+        QTRY_VERIFY_WITH_TIMEOUT(store.toast(), 20000);
+        QCOMPARE(ProcessInspector::isAlive(Pid(server.pid())), survives);
+    }
+
+    void pictures()
+    {
+        ListeningPort vite =
+            withSocketPorts(listener(5173, 4242, u"node"_s, u"storefront"_s), {5173, 9229});
+        vite.framework = u"Vite"_s;
+        const ListeningPort postgres = listener(5432, 812, u"postgres"_s);
+        Fixture f({vite, postgres});
+        for (const auto &[name, request] :
+             {std::pair{u"kill-confirm"_s, KillRequest::single(vite.id(), false)},
+              std::pair{u"kill-confirm-service"_s, KillRequest::single(postgres.id(), false)}}) {
+            KillConfirmOverlay overlay(f.store, request);
+            overlay.resize(392, std::max(420, overlay.requiredHeight()));
+            overlay.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&overlay));
+            QCOMPARE(ViewShots::save(&overlay, name).size(), 2);
+        }
     }
 
     void footnote_data()

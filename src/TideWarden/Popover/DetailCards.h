@@ -1,0 +1,103 @@
+#pragma once
+
+// The three cards under the detail screen's buttons: the project (folder, branch, how it was
+// recognised, buttons that open the folder), the process (command line, ids, user, live CPU
+// and memory, start) and the listening sockets. Each is built once and updated in place when
+// the listener of a newer scan or a newer statistics sample arrives.
+
+#include "PortStore.h"
+
+#include <QList>
+#include <QWidget>
+
+class QVBoxLayout;
+
+namespace TideWarden::Views {
+class CardDivider;
+class ColorLabel;
+class InfoCard;
+class KVRow;
+class SelectableText;
+} // namespace TideWarden::Views
+
+namespace TideWarden::Popover {
+
+class ChipButton;
+
+// A caption over a card.
+class DetailSection : public QWidget
+{
+    Q_OBJECT
+
+public:
+    DetailSection(const QString &title, int bottomMargin, QWidget *parent = nullptr);
+
+protected:
+    Views::InfoCard *card() const { return m_card; }
+    // Adds a key/value row followed by a divider, both hidden until shown.
+    Views::KVRow *addRow(const QString &key, bool mono, bool followedByDivider);
+    void setRowShown(Views::KVRow *row, bool shown);
+
+private:
+    Views::InfoCard *m_card;
+    QHash<Views::KVRow *, Views::CardDivider *> m_dividers;
+};
+
+class ProjectSection : public DetailSection
+{
+    Q_OBJECT
+
+public:
+    ProjectSection(PortStore &store, QWidget *parent = nullptr);
+    void setListener(const PortStore::ListeningPort &listener);
+
+private:
+    PortStore &m_store;
+    PortStore::ListeningPort m_listener;
+    Views::KVRow *m_folder;
+    Views::KVRow *m_branch;
+    Views::KVRow *m_detectedBy;
+    QWidget *m_chips;
+};
+
+class ProcessSection : public DetailSection
+{
+    Q_OBJECT
+
+public:
+    explicit ProcessSection(QWidget *parent = nullptr);
+    // The start is written relative to `now`.
+    void setListener(const PortStore::ListeningPort &listener, const QDateTime &now);
+    void setStats(const std::optional<PortStore::ProcessStats> &stats);
+
+private:
+    Views::KVRow *m_command;
+    Views::SelectableText *m_commandLine;
+    Views::KVRow *m_parent;
+    Views::KVRow *m_user;
+    Views::KVRow *m_stats;
+    Views::KVRow *m_started;
+};
+
+class SocketsSection : public DetailSection
+{
+    Q_OBJECT
+
+public:
+    explicit SocketsSection(QWidget *parent = nullptr);
+    void setListener(const PortStore::ListeningPort &listener);
+
+private:
+    struct Row
+    {
+        Views::CardDivider *divider = nullptr; // none before the first row
+        QWidget *row = nullptr;
+        Views::SelectableText *address = nullptr;
+        Views::ColorLabel *protocol = nullptr;
+    };
+    Row addRow();
+
+    QList<Row> m_rows;
+};
+
+} // namespace TideWarden::Popover

@@ -1,0 +1,340 @@
+#include "DetailScreen.h"
+
+#include "DetailCards.h"
+#include "DetailText.h"
+
+#include "Badge.h"
+#include "ColorLabel.h"
+#include "Fonts.h"
+#include "HoverIconButton.h"
+#include "Icons.h"
+#include "Painting.h"
+#include "Theme.h"
+
+#include <QAbstractButton>
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QPointer>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+using namespace Qt::StringLiterals;
+
+namespace TideWarden::Popover {
+
+using namespace Views;
+
+namespace {
+
+// Which screen's sampling runs on a store. Screens come and go in any order (the next one
+// may be shown before the last one is hidden), so a screen stops the sampling only while it
+// is still the one that started it.
+class StatsOwner : public QObject
+{
+    Q_OBJECT
+
+public:
+    using QObject::QObject;
+    QPointer<const QObject> screen;
+
+    static StatsOwner &of(PortStore &store)
+    {
+        auto *owner = store.findChild<StatsOwner *>(QString(), Qt::FindDirectChildrenOnly);
+        return owner ? *owner : *new StatsOwner(&store);
+    }
+};
+
+// ":5173" in mint on a navy tile.
+class PortTile : public QWidget
+{
+public:
+    explicit PortTile(QWidget *parent) : QWidget(parent)
+    {
+        setFont(Fonts::mono(20, Fonts::semibold));
+        setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    }
+    void setPort(TideWardenKit::Port port)
+    {
+        m_text = u':' + QString::number(port);
+        updateGeometry();
+        update();
+    }
+    QSize sizeHint() const override
+    {
+        const Fonts::Metrics metrics(font());
+        return QSize(int(std::ceil(metrics.advance(m_text) + 20)),
+                     int(std::ceil(metrics.height() + 16)));
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        fillContinuousRect(painter, rect(), 9, Theme::navy.resolved());
+        painter.setPen(Theme::mint.resolved());
+        Fonts::draw(painter, rect(), Qt::AlignCenter | Qt::TextSingleLine, m_text, font());
+    }
+
+private:
+    QString m_text;
+};
+
+class Dot : public QWidget
+{
+public:
+    explicit Dot(QWidget *parent) : QWidget(parent) { setFixedSize(7, 7); }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(Theme::green.resolved());
+        painter.drawEllipse(QRectF(rect()));
+    }
+};
+
+// A wide action button: a symbol over its title, on a rounded fill.
+class BigButton : public QAbstractButton
+{
+public:
+    BigButton(const QString &title, const QString &symbol, Color fg, Color bg,
+              std::function<void()> action, QWidget *parent)
+        : QAbstractButton(parent), m_symbol(symbol), m_fg(fg), m_bg(bg)
+    {
+        setText(title);
+        setAccessibleName(title);
+        setFont(Fonts::ui(12, Fonts::semibold));
+        setFocusPolicy(Qt::NoFocus);
+        // The row shares its width equally, whatever the titles' widths.
+        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+        connect(this, &QAbstractButton::clicked, this, std::move(action));
+    }
+    QSize sizeHint() const override
+    {
+        const Fonts::Metrics metrics(font());
+        return QSize(int(std::ceil(metrics.advance(text()) + 20)),
+                     int(std::ceil(padding + symbolLine + gap + metrics.height() + padding)));
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        fillContinuousRect(painter, rect(), 10, m_bg.resolved());
+        const QColor ink = m_fg.resolved();
+        Icons::paint(painter, m_symbol, QPointF(width() / 2.0, padding + symbolLine / 2),
+                     symbolSide, ink);
+        painter.setPen(ink);
+        const qreal top = padding + symbolLine + gap;
+        Fonts::draw(painter, QRectF(0, top, width(), height() - top - padding),
+                    Qt::AlignHCenter | Qt::AlignVCenter | Qt::TextSingleLine, text(), font());
+    }
+
+private:
+    static constexpr qreal padding = 10;
+    static constexpr qreal symbolSide = 15;
+    static constexpr qreal symbolLine = 18; // the symbol's line at 15 points
+    static constexpr qreal gap = 4;
+
+    QString m_symbol;
+    Color m_fg;
+    Color m_bg;
+};
+
+} // namespace
+
+DetailScreen::DetailScreen(PortStore &store, const PortStore::ListeningPort &listener,
+                           QWidget *parent)
+    : QScrollArea(parent), m_store(store), m_listener(listener)
+{
+    setFixedHeight(screenHeight);
+    setFrameShape(QFrame::NoFrame);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setWidgetResizable(true);
+    viewport()->setAutoFillBackground(false);
+    setAutoFillBackground(false);
+
+    auto *content = new QWidget;
+    content->setAutoFillBackground(false);
+    auto *layout = new QVBoxLayout(content);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(buildNavigation());
+    layout->addWidget(buildTitle());
+    layout->addWidget(buildActions());
+    m_project = new ProjectSection(store, content);
+    m_process = new ProcessSection(content);
+    m_sockets = new SocketsSection(content);
+    layout->addWidget(m_project);
+    layout->addWidget(m_process);
+    layout->addWidget(m_sockets);
+    layout->addStretch(1);
+    setWidget(content);
+
+    setListener(listener);
+    connect(&store.settings(), &AppSettings::dataChanged, this,
+            &DetailScreen::updateSettingsDependent);
+    connect(&store, &PortStore::statsChanged, this, [this] {
+        m_process->setStats(m_store.stats());
+        updateStatus();
+    });
+    m_process->setStats(store.stats());
+}
+
+DetailScreen::~DetailScreen()
+{
+    stopStats();
+}
+
+QWidget *DetailScreen::buildNavigation()
+{
+    auto *row = new QWidget;
+    auto *layout = new QHBoxLayout(row);
+    layout->setContentsMargins(6, 10, 10, 6);
+    layout->setSpacing(4);
+    layout->addWidget(new HoverIconButton(
+        u"chevron.left"_s, u"Back to all ports"_s, false, 14,
+        [this] { m_store.setRoute(Route::list()); }, row));
+    auto *label = new ColorLabel(u"All ports"_s, Fonts::ui(12), Theme::secondary, row);
+    label->setElideMode(Qt::ElideNone);
+    layout->addWidget(label);
+    layout->addStretch(1);
+    m_pin = new HoverIconButton(
+        u"pin"_s, u"Pin to top"_s, false, 15, [this] { m_store.togglePin(m_listener); }, row);
+    layout->addWidget(m_pin);
+    return row;
+}
+
+QWidget *DetailScreen::buildTitle()
+{
+    auto *block = new QWidget;
+    auto *layout = new QHBoxLayout(block);
+    layout->setContentsMargins(16, 4, 16, 14);
+    layout->setSpacing(12);
+    m_portTile = new PortTile(block);
+    layout->addWidget(m_portTile, 0, Qt::AlignVCenter);
+
+    auto *texts = new QVBoxLayout;
+    texts->setSpacing(3);
+    auto *nameLine = new QHBoxLayout;
+    nameLine->setSpacing(7);
+    m_name = new ColorLabel(QString(), Fonts::ui(16, Fonts::bold), Theme::text, block);
+    m_name->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    nameLine->addWidget(m_name, 0, Qt::AlignVCenter);
+    m_badge = new Badge(QString(), std::nullopt, block);
+    nameLine->addWidget(m_badge, 0, Qt::AlignVCenter);
+    nameLine->addStretch(1);
+    texts->addLayout(nameLine);
+
+    auto *statusLine = new QHBoxLayout;
+    statusLine->setSpacing(6);
+    statusLine->addWidget(new Dot(block), 0, Qt::AlignVCenter);
+    m_status = new ColorLabel(QString(), Fonts::ui(12), Theme::secondary, block);
+    statusLine->addWidget(m_status, 1, Qt::AlignVCenter);
+    texts->addLayout(statusLine);
+
+    layout->addLayout(texts, 1);
+    return block;
+}
+
+QWidget *DetailScreen::buildActions()
+{
+    auto *row = new QWidget;
+    auto *layout = new QHBoxLayout(row);
+    layout->setContentsMargins(14, 0, 14, 14);
+    layout->setSpacing(8);
+    m_open = new BigButton(
+        u"Open"_s, u"arrow.up.right"_s, Color::white(), Theme::accent,
+        [this] { m_store.open(m_listener); }, row);
+    m_copy = new BigButton(
+        QString(), u"doc.on.doc"_s, Color::primary(), Theme::chipFill,
+        [this] { m_store.copyURL(m_listener); }, row);
+    m_kill = new BigButton(
+        u"Kill"_s, u"xmark.circle"_s, Theme::danger, Theme::dangerFill.opacity(0.09),
+        [this] { m_store.requestKill(m_listener, false); }, row);
+    for (QAbstractButton *button : {m_open, m_copy, m_kill})
+        layout->addWidget(button, 1);
+    return row;
+}
+
+void DetailScreen::setListener(const PortStore::ListeningPort &listener)
+{
+    m_listener = listener;
+    static_cast<PortTile *>(m_portTile)->setPort(listener.port);
+    m_open->setVisible(listener.isLikelyHTTP());
+    m_copy->setText(DetailText::copyTitle(listener));
+    m_copy->setAccessibleName(m_copy->text());
+    m_kill->setVisible(listener.canKill());
+    m_project->setVisible(listener.project.has_value());
+    if (listener.project)
+        m_project->setListener(listener);
+    m_sockets->setListener(listener);
+    updateSettingsDependent();
+}
+
+// Everything that a change of the settings can change: the pin, the display name (a custom
+// name), the badge; and with them the texts that follow the clock.
+void DetailScreen::updateSettingsDependent()
+{
+    const bool pinned = m_store.settings().data().pinned.contains(QString::number(m_listener.port));
+    m_pin->setSymbol(pinned ? u"pin.fill"_s : u"pin"_s);
+    m_pin->setHelp(pinned ? u"Unpin"_s : u"Pin to top"_s);
+    m_name->setText(m_store.displayName(m_listener));
+    const auto badge =
+        DetailText::frameworkBadge(m_listener, m_store.settings().data().showFrameworkBadges);
+    if (badge) {
+        m_badge->setText(*badge);
+        m_badge->setColor(FrameworkStyle::of(*m_listener.framework).fg);
+    }
+    m_badge->setVisible(badge.has_value());
+    updateStatus();
+}
+
+void DetailScreen::updateStatus()
+{
+    const QDateTime now = m_store.clock().now();
+    m_status->setText(DetailText::status(m_listener, now));
+    m_process->setListener(m_listener, now);
+}
+
+void DetailScreen::showEvent(QShowEvent *event)
+{
+    QScrollArea::showEvent(event);
+    startStats();
+}
+
+void DetailScreen::hideEvent(QHideEvent *event)
+{
+    QScrollArea::hideEvent(event);
+    stopStats();
+}
+
+void DetailScreen::startStats()
+{
+    if (m_store.isDemo())
+        return;
+    StatsOwner &owner = StatsOwner::of(m_store);
+    if (owner.screen == this)
+        return;
+    owner.screen = this;
+    m_store.beginStats(m_listener.pid);
+}
+
+void DetailScreen::stopStats()
+{
+    StatsOwner &owner = StatsOwner::of(m_store);
+    if (owner.screen != this)
+        return;
+    owner.screen = nullptr;
+    m_store.endStats();
+}
+
+} // namespace TideWarden::Popover
+
+#include "DetailScreen.moc"
