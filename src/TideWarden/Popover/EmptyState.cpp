@@ -1,0 +1,138 @@
+#include "EmptyState.h"
+
+#include "AppSettings.h"
+#include "ColorLabel.h"
+#include "Fonts.h"
+#include "Painting.h"
+#include "PortStore.h"
+#include "SymbolView.h"
+#include "Theme.h"
+
+#include <QAbstractButton>
+#include <QPainter>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace TideWarden::Popover {
+
+using namespace Views;
+
+namespace {
+
+constexpr Color quietGreen = Color::dynamic(0x1F7A45, 0x4CD38A);
+
+// The 64-point disc behind the symbol.
+class Disc : public QWidget
+{
+public:
+    explicit Disc(QWidget *parent) : QWidget(parent) { setFixedSize(64, 64); }
+    Color fill = Theme::green.opacity(0.12);
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(fill.resolved());
+        painter.drawEllipse(rect());
+    }
+};
+
+// A text button on a faint chip.
+class ChipTextButton : public QAbstractButton
+{
+public:
+    ChipTextButton(const QString &title, QWidget *parent) : QAbstractButton(parent)
+    {
+        setText(title);
+        setFont(Fonts::ui(12, Fonts::medium));
+        setFocusPolicy(Qt::NoFocus);
+        setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    }
+    QSize sizeHint() const override
+    {
+        const Fonts::Metrics metrics(font());
+        return QSize(int(std::ceil(metrics.advance(text()) + 24)),
+                     int(std::ceil(metrics.height() + 12)));
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        fillContinuousRect(painter, rect(), 7, Theme::chipFill.resolved());
+        painter.setPen(Theme::text.resolved());
+        Fonts::draw(painter, rect(), Qt::AlignCenter | Qt::TextSingleLine, text(), font());
+    }
+};
+
+bool isBlank(QChar c)
+{
+    return c == QLatin1Char(' ') || c == QLatin1Char('\t');
+}
+
+} // namespace
+
+EmptyState::EmptyState(PortStore &store, AppSettings &settings, QWidget *parent)
+    : QWidget(parent), m_store(store), m_settings(settings)
+{
+    auto *disc = new Disc(this);
+    m_circle = disc;
+    m_symbol = new SymbolView(QStringLiteral("checkmark"), 26, quietGreen, disc);
+    m_symbol->setFixedSize(64, 64);
+    m_title = new ColorLabel({}, Fonts::ui(14, Fonts::bold), Theme::text, this);
+    m_title->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    m_title->setWrapping(true);
+    m_explanation = new ColorLabel({}, Fonts::ui(12), Theme::secondary, this);
+    m_explanation->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    m_explanation->setWrapping(true);
+    m_explanation->setMaximumWidth(260);
+    m_showSystem = new ChipTextButton(tr("Show hidden system ports"), this);
+    connect(m_showSystem, &QAbstractButton::clicked, this,
+            [this] { m_settings.update([](SettingsData &data) { data.showSystem = true; }); });
+
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(32, 40, 32, 36);
+    column->setSpacing(8);
+    column->addWidget(disc, 0, Qt::AlignHCenter);
+    column->addSpacing(4);
+    column->addWidget(m_title);
+    column->addWidget(m_explanation, 0, Qt::AlignHCenter);
+    column->addSpacing(10);
+    column->addWidget(m_showSystem, 0, Qt::AlignHCenter);
+    refresh();
+}
+
+void EmptyState::refresh()
+{
+    const QString &query = m_store.query();
+    m_searching = !std::all_of(query.cbegin(), query.cend(), isBlank);
+    auto *disc = static_cast<Disc *>(m_circle);
+    disc->fill = m_searching ? Color::primary(0.06) : Theme::green.opacity(0.12);
+    disc->update();
+    m_symbol->setSymbol(m_searching ? QStringLiteral("magnifyingglass")
+                                    : QStringLiteral("checkmark"));
+    m_symbol->setColor(m_searching ? Theme::secondary : quietGreen);
+    // The query exactly as typed, blanks and all.
+    m_title->setText(m_searching ? tr("Nothing matches “%1”").arg(query)
+                                 : tr("All quiet on localhost"));
+    m_explanation->setText(
+        m_searching ? tr("Try a port number, process name or folder.")
+                    : tr("No processes are listening. Start a dev server and it shows up here "
+                         "instantly."));
+    m_showSystem->setVisible(!m_searching && !m_settings.data().showSystem);
+}
+
+QString EmptyState::title() const
+{
+    return m_title->text();
+}
+
+QString EmptyState::explanation() const
+{
+    return m_explanation->text();
+}
+
+} // namespace TideWarden::Popover

@@ -1,0 +1,374 @@
+#include "ListScreen.h"
+
+#include "AppSettings.h"
+#include "ColorLabel.h"
+#include "EmptyState.h"
+#include "Fonts.h"
+#include "HoverIconButton.h"
+#include "IconTile.h"
+#include "Kbd.h"
+#include "Motion.h"
+#include "Painting.h"
+#include "PortRowView.h"
+#include "PortStore.h"
+#include "SectionLabel.h"
+#include "SegmentPicker.h"
+#include "Spinner.h"
+#include "SymbolView.h"
+#include "TextToolButton.h"
+#include "Theme.h"
+#include "ToastBar.h"
+
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPainter>
+#include <QScrollArea>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace TideWarden::Popover {
+
+using TideWardenKit::ListeningPort;
+using namespace Views;
+
+namespace {
+
+// A widget that paints one rounded fill behind its children.
+class FilledBox : public QWidget
+{
+public:
+    FilledBox(Color fill, qreal radius, QWidget *parent)
+        : QWidget(parent), m_fill(fill), m_radius(radius)
+    {
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        fillContinuousRect(painter, rect(), m_radius, m_fill.resolved());
+    }
+
+private:
+    Color m_fill;
+    qreal m_radius;
+};
+
+// The footer: a hairline across its top edge.
+class Footer : public QWidget
+{
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(Theme::hairline.resolved());
+        painter.drawRect(QRectF(0, 0, width(), 0.5));
+    }
+};
+
+QWidget *padded(QWidget *content, const QMargins &margins, QWidget *parent)
+{
+    auto *box = new QWidget(parent);
+    auto *layout = new QVBoxLayout(box);
+    layout->setContentsMargins(margins);
+    layout->addWidget(content);
+    return box;
+}
+
+QString refreshLabel(RefreshMode mode)
+{
+    switch (mode) {
+    case RefreshMode::live:
+        return ListScreen::tr("Live");
+    case RefreshMode::every2:
+        return ListScreen::tr("Every 2 s");
+    case RefreshMode::every10:
+        return ListScreen::tr("Every 10 s");
+    case RefreshMode::onOpen:
+        return ListScreen::tr("On open");
+    }
+    return {};
+}
+
+} // namespace
+
+ListScreen::ListScreen(PortStore &store, AppSettings &settings, std::function<void()> quit,
+                       QWidget *parent)
+    : QWidget(parent), m_store(store), m_settings(settings), m_quit(std::move(quit))
+{
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addWidget(buildHeader());
+    column->addWidget(buildSearchField());
+
+    m_segments = new SegmentPicker(store, this);
+    column->addWidget(padded(m_segments, {12, 0, 12, 6}, this));
+
+    m_loading = new Spinner(16);
+    m_loadingBox = new QWidget(this);
+    m_loadingBox->setMinimumHeight(140);
+    auto *loadingLayout = new QVBoxLayout(m_loadingBox);
+    loadingLayout->addWidget(m_loading, 0, Qt::AlignCenter);
+    column->addWidget(m_loadingBox);
+
+    m_empty = new EmptyState(store, settings, this);
+    column->addWidget(m_empty);
+
+    m_rowsHost = new QWidget;
+    m_rowsLayout = new QVBoxLayout(m_rowsHost);
+    m_rowsLayout->setContentsMargins(6, 0, 6, 6);
+    m_rowsLayout->setSpacing(0);
+    m_projectsHeader = sectionHeader(tr("Projects"), tr("by folder"));
+    m_servicesHeader = sectionHeader(tr("Services"), {});
+    m_rowsLayout->addWidget(m_projectsHeader);
+    m_rowsLayout->addWidget(m_servicesHeader);
+    m_rowsLayout->addStretch(1);
+    m_scroll = new QScrollArea(this);
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroll->setWidget(m_rowsHost);
+    m_scroll->viewport()->setAutoFillBackground(false);
+    m_rowsHost->setAutoFillBackground(false);
+    column->addWidget(m_scroll);
+
+    m_toast = new ToastBar(store, this);
+    m_toastBox = padded(m_toast, {10, 0, 10, 8}, this);
+    column->addWidget(m_toastBox);
+    column->addWidget(buildFooter());
+
+    const auto refreshAll = [this] { refresh(); };
+    for (auto signal :
+         {&PortStore::portsChanged, &PortStore::queryChanged, &PortStore::segmentChanged,
+          &PortStore::hasLoadedChanged, &PortStore::killingChanged})
+        connect(&store, signal, this, refreshAll);
+    connect(&settings, &AppSettings::dataChanged, this, refreshAll);
+    connect(&store, &PortStore::toastChanged, this, &ListScreen::refreshToast);
+    connect(&store, &PortStore::searchFocusTokenChanged, this, &ListScreen::focusSearch);
+    connect(&store, &PortStore::queryChanged, this, [this] {
+        if (m_search->text() != m_store.query())
+            m_search->setText(m_store.query());
+    });
+    refresh();
+    refreshToast();
+}
+
+QWidget *ListScreen::buildHeader()
+{
+    auto *header = new QWidget(this);
+    auto *row = new QHBoxLayout(header);
+    row->setContentsMargins(14, 12, 10, 8);
+    row->setSpacing(10);
+    row->addWidget(new IconTile(30, header));
+    auto *titles = new QVBoxLayout;
+    titles->setSpacing(1);
+    titles->addWidget(
+        new ColorLabel(tr("Tide Warden"), Fonts::ui(13, Fonts::semibold), Theme::text, header));
+    m_summary = new ColorLabel({}, Fonts::ui(11.5), Theme::secondary, header);
+    titles->addWidget(m_summary);
+    row->addLayout(titles, 1);
+    PortStore &store = m_store;
+    row->addWidget(new HoverIconButton(
+        QStringLiteral("arrow.clockwise"), tr("Rescan (Ctrl+R)"), false, 15,
+        [&store] { store.refresh(); }, header));
+    row->addWidget(new HoverIconButton(
+        QStringLiteral("slider.horizontal.3"), tr("Settings (Ctrl+,)"), false, 15,
+        [&store] {
+            if (store.showSettings)
+                store.showSettings();
+        },
+        header));
+    return header;
+}
+
+QWidget *ListScreen::buildSearchField()
+{
+    auto *field = new FilledBox(Theme::fieldFill, 8, this);
+    field->setFixedHeight(30);
+    auto *row = new QHBoxLayout(field);
+    row->setContentsMargins(9, 0, 9, 0);
+    row->setSpacing(7);
+    row->addWidget(new SymbolView(QStringLiteral("magnifyingglass"), 12, Theme::secondary, field));
+    m_search = new QLineEdit(field);
+    m_search->setFrame(false);
+    m_search->setFont(Fonts::ui(13));
+    m_search->setPlaceholderText(tr("Filter by port, process or folder"));
+    m_search->setAttribute(Qt::WA_MacShowFocusRect, false);
+    QPalette clear = m_search->palette();
+    clear.setColor(QPalette::Base, Qt::transparent);
+    m_search->setPalette(clear);
+    m_search->setAutoFillBackground(false);
+    row->addWidget(m_search, 1);
+    row->addWidget(new Kbd(tr("Ctrl+F"), field));
+    // Every edit goes to the store at once; Return asks to stop a listener by its port.
+    connect(m_search, &QLineEdit::textEdited, this,
+            [this](const QString &text) { m_store.setQuery(text); });
+    connect(m_search, &QLineEdit::returnPressed, this, [this] { m_store.submitQuery(); });
+    return padded(field, {12, 0, 12, 8}, this);
+}
+
+QWidget *ListScreen::buildFooter()
+{
+    auto *footer = new Footer(this);
+    auto *row = new QHBoxLayout(footer);
+    row->setContentsMargins(8, 6, 8, 6);
+    row->setSpacing(2);
+    PortStore &store = m_store;
+    m_killAll = new TextToolButton(
+        tr("Kill all dev servers"), std::nullopt, Theme::danger,
+        [&store] { store.requestKillAll(); }, footer);
+    row->addWidget(m_killAll);
+    row->addStretch(1);
+    m_caption = new ColorLabel({}, Fonts::ui(11), Theme::secondary, footer);
+    m_caption->setElideMode(Qt::ElideNone);
+    m_caption->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    row->addWidget(m_caption);
+    row->addSpacing(6);
+    row->addWidget(new TextToolButton(
+        tr("Quit"), tr("Ctrl+Q"), Color::primary(),
+        [this] {
+            if (m_quit)
+                m_quit();
+        },
+        footer));
+    return footer;
+}
+
+QWidget *ListScreen::sectionHeader(const QString &title, const QString &caption)
+{
+    auto *header = new QWidget(m_rowsHost);
+    auto *row = new QHBoxLayout(header);
+    row->setContentsMargins(8, 8, 8, 4);
+    row->addWidget(new SectionLabel(title, header));
+    row->addStretch(1);
+    if (!caption.isEmpty()) {
+        auto *label =
+            new ColorLabel(caption, Fonts::ui(11, Fonts::medium), Theme::secondary, header);
+        label->setElideMode(Qt::ElideNone);
+        row->addWidget(label);
+    }
+    return header;
+}
+
+void ListScreen::refresh()
+{
+    m_summary->setText(m_store.summary());
+    m_segments->refresh();
+    const bool noDevServers = m_store.devServers().isEmpty();
+    m_killAll->setEnabled(!noDevServers);
+    m_caption->setText(refreshLabel(m_settings.data().refresh) + tr(" · /proc"));
+    refreshRows();
+}
+
+void ListScreen::refreshRows()
+{
+    const Segment segment = m_store.segment();
+    const QList<ListeningPort> projects =
+        segment == Segment::services ? QList<ListeningPort>() : m_store.projectPorts();
+    const QList<ListeningPort> services =
+        segment == Segment::projects ? QList<ListeningPort>() : m_store.servicePorts();
+
+    const bool loading = !m_store.hasLoaded();
+    const bool empty = !loading && projects.isEmpty() && services.isEmpty();
+    m_loadingBox->setVisible(loading);
+    m_empty->setVisible(empty);
+    if (empty)
+        m_empty->refresh();
+    m_scroll->setVisible(!loading && !empty);
+
+    // Rows in list order after their section headers; a row stays while its listener does.
+    QHash<QString, PortRowView *> kept;
+    int index = 0;
+    const auto place = [&](const ListeningPort &listener) {
+        const QString id = listener.id();
+        PortRowView *row = m_rows.take(id);
+        if (!row)
+            row = kept.value(id); // the same id twice in one scan: show it once
+        if (!row) {
+            row = new PortRowView(m_store, listener, m_rowsHost);
+        } else {
+            row->setListener(listener);
+        }
+        kept.insert(id, row);
+        m_rowsLayout->insertWidget(index++, row);
+        row->show();
+    };
+    m_projectsHeader->setVisible(!projects.isEmpty());
+    m_rowsLayout->insertWidget(index++, m_projectsHeader);
+    for (const ListeningPort &listener : projects)
+        place(listener);
+    m_servicesHeader->setVisible(!services.isEmpty());
+    m_rowsLayout->insertWidget(index++, m_servicesHeader);
+    for (const ListeningPort &listener : services)
+        place(listener);
+    qDeleteAll(m_rows);
+    m_rows = std::move(kept);
+
+    // The list takes its rows' height, between the two limits.
+    m_rowsLayout->activate();
+    const int measured = m_rowsHost->sizeHint().height();
+    m_scroll->setFixedHeight(std::clamp(measured, minimumListHeight, maximumListHeight));
+}
+
+void ListScreen::refreshToast()
+{
+    const std::optional<Toast> &toast = m_store.toast();
+    m_toast->refresh();
+    if (!toast) {
+        m_toastBox->hide();
+        m_shownToast = QUuid();
+        return;
+    }
+    if (toast->id == m_shownToast)
+        return;
+    m_shownToast = toast->id;
+    Motion::slideUpIn(m_toastBox, 12, 200);
+}
+
+QList<PortRowView *> ListScreen::rows() const
+{
+    QList<PortRowView *> ordered;
+    for (int i = 0; i < m_rowsLayout->count(); ++i) {
+        if (auto *row = qobject_cast<PortRowView *>(m_rowsLayout->itemAt(i)->widget()))
+            ordered.append(row);
+    }
+    return ordered;
+}
+
+int ListScreen::listHeight() const
+{
+    return m_scroll->isVisible() ? m_scroll->height() : 0;
+}
+
+QString ListScreen::summary() const
+{
+    return m_summary->text();
+}
+
+QString ListScreen::footerCaption() const
+{
+    return m_caption->text();
+}
+
+void ListScreen::focusSearch()
+{
+    if (!isVisible())
+        return; // showing the screen focuses the field
+    m_search->setFocus(Qt::OtherFocusReason);
+}
+
+void ListScreen::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    QTimer::singleShot(0, this, &ListScreen::focusSearch);
+}
+
+} // namespace TideWarden::Popover

@@ -1,0 +1,105 @@
+#pragma once
+
+// The panel's main screen: the header with the listener count, the search field, the three
+// counted segments, the "Projects" and "Services" sections of rows (or a spinner before the
+// first scan, or the empty state), the toast of the last action and the footer. The list
+// measures its rows and takes their height, between 60 and 440; beyond that it scrolls.
+//
+// Built once; every store or settings change updates it in place, and rows are kept per
+// listener id.
+
+#include "Models.h"
+
+#include <QHash>
+#include <QUuid>
+#include <QWidget>
+
+#include <functional>
+
+class QLineEdit;
+class QScrollArea;
+class QVBoxLayout;
+
+namespace TideWarden {
+class AppSettings;
+class PortStore;
+} // namespace TideWarden
+
+namespace TideWarden::Views {
+class ColorLabel;
+class TextToolButton;
+class Spinner;
+} // namespace TideWarden::Views
+
+namespace TideWarden::Popover {
+
+class EmptyState;
+class PortRowView;
+class SegmentPicker;
+class ToastBar;
+
+class ListScreen : public QWidget
+{
+    Q_OBJECT
+
+public:
+    static constexpr int minimumListHeight = 60;
+    static constexpr int maximumListHeight = 440;
+
+    ListScreen(PortStore &store, AppSettings &settings, std::function<void()> quit,
+               QWidget *parent = nullptr);
+
+    QLineEdit *searchField() const { return m_search; }
+    // The rows in the order shown.
+    QList<PortRowView *> rows() const;
+    PortRowView *row(const QString &id) const { return m_rows.value(id); }
+    EmptyState *emptyState() const { return m_empty; }
+    ToastBar *toastBar() const { return m_toast; }
+    Views::Spinner *loadingSpinner() const { return m_loading; }
+    // The height the list of rows takes on screen.
+    int listHeight() const;
+    QString summary() const;
+    QString footerCaption() const;
+    Views::TextToolButton *killAllButton() const { return m_killAll; }
+    // The label of each segment button ("All", "Projects", "Services") and its count.
+    SegmentPicker *segments() const { return m_segments; }
+
+    // Moves the keyboard focus into the search field.
+    void focusSearch();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    QWidget *buildHeader();
+    QWidget *buildSearchField();
+    QWidget *buildFooter();
+    QWidget *sectionHeader(const QString &title, const QString &caption);
+    void refresh();
+    void refreshRows();
+    void refreshToast();
+
+    PortStore &m_store;
+    AppSettings &m_settings;
+    std::function<void()> m_quit;
+
+    Views::ColorLabel *m_summary = nullptr;
+    QLineEdit *m_search = nullptr;
+    SegmentPicker *m_segments = nullptr;
+    Views::Spinner *m_loading = nullptr;
+    QWidget *m_loadingBox = nullptr;
+    EmptyState *m_empty = nullptr;
+    QScrollArea *m_scroll = nullptr;
+    QWidget *m_rowsHost = nullptr;
+    QVBoxLayout *m_rowsLayout = nullptr;
+    QWidget *m_projectsHeader = nullptr;
+    QWidget *m_servicesHeader = nullptr;
+    QHash<QString, PortRowView *> m_rows;
+    QWidget *m_toastBox = nullptr;
+    ToastBar *m_toast = nullptr;
+    QUuid m_shownToast;
+    Views::TextToolButton *m_killAll = nullptr;
+    Views::ColorLabel *m_caption = nullptr;
+};
+
+} // namespace TideWarden::Popover

@@ -1,0 +1,157 @@
+#include "PopoverRoot.h"
+
+#include "ListScreen.h"
+#include "Motion.h"
+#include "Painting.h"
+#include "PortStore.h"
+#include "Theme.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QPainter>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace TideWarden::Popover {
+
+using namespace Views;
+
+PopoverRoot::PopoverRoot(PortStore &store, bool chrome, QWidget *parent)
+    : QWidget(parent), m_store(store), m_chrome(chrome), m_quit([] { QCoreApplication::quit(); }),
+      m_layout(new QVBoxLayout(this))
+{
+    setFixedWidth(panelWidth);
+    m_layout->setContentsMargins(0, 0, 0, 0);
+    m_layout->setSpacing(0);
+    m_layout->setSizeConstraint(QLayout::SetNoConstraint);
+    m_list = new ListScreen(
+        store, store.settings(), [this] { m_quit(); }, this);
+    m_layout->addWidget(m_list);
+    m_layout->addStretch(1);
+
+    // Shortcuts of the panel's window while it has the keyboard; Escape among them, so that
+    // it reaches the store before a popup window's own closing.
+    addShortcut(tr("Find"), QKeySequence(Qt::CTRL | Qt::Key_F),
+                [this] { m_store.setSearchFocusToken(m_store.searchFocusToken() + 1); });
+    addShortcut(tr("Rescan"), QKeySequence(Qt::CTRL | Qt::Key_R), [this] { m_store.refresh(); });
+    addShortcut(tr("Settings"), QKeySequence(Qt::CTRL | Qt::Key_Comma), [this] {
+        if (m_store.showSettings)
+            m_store.showSettings();
+    });
+    addShortcut(tr("Quit"), QKeySequence(Qt::CTRL | Qt::Key_Q), [this] { m_quit(); });
+    addShortcut(tr("Back"), QKeySequence(Qt::Key_Escape), [this] { m_store.escape(); });
+
+    connect(&store, &PortStore::routeChanged, this, &PopoverRoot::showRoute);
+    connect(&store, &PortStore::portsChanged, this, &PopoverRoot::showRoute);
+    connect(&store, &PortStore::confirmChanged, this, &PopoverRoot::showConfirmation);
+    showRoute();
+    showConfirmation();
+}
+
+QAction *PopoverRoot::addShortcut(const QString &title, const QKeySequence &keys,
+                                  std::function<void()> action)
+{
+    auto *shortcut = new QAction(title, this);
+    shortcut->setShortcut(keys);
+    shortcut->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    connect(shortcut, &QAction::triggered, this, std::move(action));
+    addAction(shortcut);
+    return shortcut;
+}
+
+ListenerScreen *PopoverRoot::createDetailScreen()
+{
+    return nullptr;
+}
+
+ConfirmationLayer *PopoverRoot::createConfirmationLayer()
+{
+    return nullptr;
+}
+
+void PopoverRoot::showRoute()
+{
+    // The detail of a listener that has gone shows the list; the route stays as it is.
+    const std::optional<QString> &id = m_store.route().detailID();
+    const std::optional<TideWardenKit::ListeningPort> listener =
+        id ? m_store.port(*id) : std::nullopt;
+    if (listener && !m_detail)
+        m_detail = createDetailScreen();
+    const bool detail = listener && m_detail;
+
+    if (detail) {
+        if (m_detail->parentWidget() != this || m_layout->indexOf(m_detail) < 0)
+            m_layout->insertWidget(0, m_detail);
+        m_detail->showListener(*listener);
+        if (m_detailID != *id || m_list->isVisible()) {
+            m_list->hide();
+            Motion::fadeIn(m_detail, 200);
+        }
+        m_detailID = *id;
+    } else {
+        if (m_detail) {
+            // Leaving the detail screen ends it (and what it started, such as statistics).
+            m_detail->deleteLater();
+            m_detail->hide();
+            m_detail = nullptr;
+            m_detailID.clear();
+        }
+        if (m_list->isHidden())
+            Motion::fadeIn(m_list, 200);
+    }
+    updateGeometry();
+}
+
+void PopoverRoot::showConfirmation()
+{
+    const std::optional<KillRequest> &request = m_store.confirm();
+    setMinimumHeight(request ? minimumHeightWithCard : 0);
+    if (request) {
+        const bool entering = !m_confirmation;
+        if (entering)
+            m_confirmation = createConfirmationLayer();
+        if (m_confirmation) {
+            m_confirmation->setGeometry(rect());
+            m_confirmation->raise();
+            m_confirmation->showRequest(*request);
+            if (entering)
+                Motion::fadeIn(m_confirmation, 180);
+        }
+    } else if (m_confirmation) {
+        ConfirmationLayer *leaving = m_confirmation;
+        m_confirmation = nullptr;
+        Motion::fadeOut(leaving, 180);
+        if (Motion::enabled())
+            QTimer::singleShot(400, leaving, &QObject::deleteLater);
+        else
+            leaving->deleteLater();
+    }
+    updateGeometry();
+}
+
+QSize PopoverRoot::sizeHint() const
+{
+    return QSize(panelWidth, heightForWidth(panelWidth));
+}
+
+int PopoverRoot::heightForWidth(int width) const
+{
+    const int screen = m_layout->hasHeightForWidth() ? m_layout->heightForWidth(width)
+                                                     : m_layout->sizeHint().height();
+    return m_store.confirm() ? std::max(screen, minimumHeightWithCard) : screen;
+}
+
+void PopoverRoot::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    fillContinuousRect(painter, rect(), m_chrome ? chromeRadius : 0, Theme::popoverFill.resolved());
+}
+
+void PopoverRoot::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    if (m_confirmation)
+        m_confirmation->setGeometry(rect());
+}
+
+} // namespace TideWarden::Popover

@@ -1,0 +1,277 @@
+#include "PortRowView.h"
+
+#include "Badge.h"
+#include "ColorLabel.h"
+#include "Fonts.h"
+#include "HoverIconButton.h"
+#include "Painting.h"
+#include "PortStore.h"
+#include "RowContextMenu.h"
+#include "Spinner.h"
+#include "SymbolView.h"
+#include "Theme.h"
+
+#include <QContextMenuEvent>
+#include <QHBoxLayout>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPointer>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace TideWarden::Popover {
+
+using TideWardenKit::Exposure;
+using TideWardenKit::ListeningPort;
+using TideWardenKit::PortCategory;
+using namespace Views;
+
+namespace {
+
+// ":3000" centred on a faint rounded chip at least 54 wide.
+class PortChip : public ColorLabel
+{
+public:
+    explicit PortChip(QWidget *parent)
+        : ColorLabel({}, Fonts::mono(12.5, Fonts::semibold), Theme::text, parent)
+    {
+        setElideMode(Qt::ElideNone);
+        setAlignment(Qt::AlignCenter);
+        setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    }
+    QSize sizeHint() const override
+    {
+        const QSize text = ColorLabel::sizeHint();
+        return QSize(std::max(54, text.width()), text.height() + 8);
+    }
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void paintEvent(QPaintEvent *event) override
+    {
+        QPainter painter(this);
+        fillContinuousRect(painter, rect(), 6, Theme::chipFill.resolved());
+        painter.end();
+        ColorLabel::paintEvent(event);
+    }
+};
+
+// The platform's tertiary label colour: the ink at about a quarter.
+constexpr Color tertiary = Color::dynamic(0x000000, 0xFFFFFF, 0.26, 0.25);
+
+ColorLabel *subtitleText(bool mono, Qt::TextElideMode elide, QWidget *parent)
+{
+    auto *label =
+        new ColorLabel({}, mono ? Fonts::mono(11.5) : Fonts::ui(11.5), Theme::secondary, parent);
+    label->setElideMode(elide);
+    if (elide == Qt::ElideNone)
+        label->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    return label;
+}
+
+QWidget *square30(QWidget *content, QWidget *parent)
+{
+    auto *slot = new QWidget(parent);
+    slot->setFixedSize(30, 30);
+    auto *layout = new QHBoxLayout(slot);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(content, 0, Qt::AlignCenter);
+    return slot;
+}
+
+} // namespace
+
+PortRowView::PortRowView(PortStore &store, const ListeningPort &listener, QWidget *parent)
+    : QWidget(parent), m_store(store), m_listener(listener)
+{
+    setAttribute(Qt::WA_Hover);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+
+    m_chip = new PortChip(this);
+    m_name = new ColorLabel({}, Fonts::ui(13, Fonts::semibold), Theme::text, this);
+    m_pin = new SymbolView(QStringLiteral("pin.fill"), 9, Theme::secondary, this);
+    m_badge = new Badge({}, std::nullopt, this);
+    m_exposure = new Badge({}, Theme::amberText, this);
+
+    auto *title = new QHBoxLayout;
+    title->setSpacing(6);
+    title->addWidget(m_name, 0);
+    title->addWidget(m_pin);
+    title->addWidget(m_badge);
+    title->addWidget(m_exposure);
+    title->addStretch(1);
+
+    m_folder = subtitleText(true, Qt::ElideMiddle, this);
+    m_folderDot = subtitleText(false, Qt::ElideNone, this);
+    m_folderDot->setText(QStringLiteral("·"));
+    m_process = subtitleText(true, Qt::ElideRight, this);
+    m_pid = subtitleText(false, Qt::ElideNone, this);
+    m_uptime = subtitleText(false, Qt::ElideNone, this);
+    auto *subtitle = new QHBoxLayout;
+    subtitle->setSpacing(5);
+    subtitle->addWidget(m_folder, 0);
+    subtitle->addWidget(m_folderDot);
+    subtitle->addWidget(m_process, 0);
+    subtitle->addWidget(m_pid);
+    subtitle->addWidget(m_uptime);
+    subtitle->addStretch(1);
+
+    auto *lines = new QVBoxLayout;
+    lines->setSpacing(2);
+    lines->addLayout(title);
+    lines->addLayout(subtitle);
+
+    m_openOrCopy = new HoverIconButton(QStringLiteral("arrow.up.right"), {}, false, 15, {}, this);
+    m_spinner = new Spinner(14);
+    m_spinnerSlot = square30(m_spinner, this);
+    m_lock = new SymbolView(QStringLiteral("lock.fill"), 13, tertiary, this);
+    m_lock->setFixedSize(30, 30);
+    m_kill = new HoverIconButton(QStringLiteral("xmark.circle"), {}, true, 16, {}, this);
+
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(8, 7, 6, 7);
+    row->setSpacing(10);
+    row->addWidget(m_chip);
+    row->addLayout(lines, 1);
+    auto *actions = new QHBoxLayout;
+    actions->setSpacing(0);
+    actions->addWidget(m_openOrCopy);
+    actions->addWidget(m_spinnerSlot);
+    actions->addWidget(m_lock);
+    actions->addWidget(m_kill);
+    row->addLayout(actions);
+
+    refresh();
+}
+
+void PortRowView::setListener(const ListeningPort &listener)
+{
+    m_listener = listener;
+    refresh();
+}
+
+RowContextMenu *PortRowView::contextMenu() const
+{
+    return m_menu && m_menu->isVisible() ? m_menu.data() : nullptr;
+}
+
+void PortRowView::refresh()
+{
+    const ListeningPort &l = m_listener;
+    m_chip->setText(QStringLiteral(":%1").arg(l.port));
+    m_name->setText(m_store.displayName(l));
+    m_pin->setVisible(m_store.settings().data().pinned.contains(QString::number(l.port)));
+
+    const std::optional<QString> badge = m_store.badge(l);
+    m_badge->setText(badge.value_or(QString()));
+    m_badge->setVisible(badge.has_value());
+    switch (l.exposure.kind) {
+    case Exposure::Kind::allInterfaces:
+        m_exposure->setText(tr("all interfaces"));
+        break;
+    case Exposure::Kind::specific:
+        m_exposure->setText(l.exposure.address);
+        break;
+    case Exposure::Kind::loopback:
+        break;
+    }
+    m_exposure->setVisible(l.exposure.kind != Exposure::Kind::loopback);
+
+    updateSubtitle();
+    updateActions();
+}
+
+void PortRowView::updateSubtitle()
+{
+    const ListeningPort &l = m_listener;
+    const bool project = l.category() == PortCategory::project;
+    std::optional<QString> folder;
+    if (project) {
+        folder = m_store.folderLabel(l);
+        if (!folder && l.containerName)
+            folder = tr("container %1").arg(*l.containerName);
+    }
+    m_folder->setText(folder.value_or(QString()));
+    m_folder->setVisible(folder.has_value());
+    m_folderDot->setVisible(folder.has_value());
+
+    m_process->setText(l.processName);
+    m_process->setVisible(!project);
+    m_pid->setText(tr("· pid %1 ·").arg(l.pid));
+    m_pid->setVisible(!project);
+
+    const bool stale = m_store.isStale(l);
+    m_uptime->setText(m_store.uptimeText(l));
+    m_uptime->setFont(Fonts::ui(11.5, stale ? Fonts::semibold : QFont::Normal));
+    m_uptime->setColor(stale ? Theme::amberText : Theme::secondary);
+}
+
+void PortRowView::updateActions()
+{
+    const ListeningPort &l = m_listener;
+    PortStore &store = m_store;
+    if (l.isLikelyHTTP()) {
+        const std::optional<QUrl> url = store.url(l);
+        m_openOrCopy->setSymbol(QStringLiteral("arrow.up.right"));
+        m_openOrCopy->setHelp(tr("Open %1").arg(url ? url->toString() : QString()));
+        m_openOrCopy->setAction([&store, l] { store.open(l); });
+    } else {
+        m_openOrCopy->setSymbol(QStringLiteral("doc.on.doc"));
+        m_openOrCopy->setHelp(tr("Copy 127.0.0.1:%1").arg(l.port));
+        m_openOrCopy->setAction([&store, l] { store.copyAddress(l); });
+    }
+
+    const bool killing = store.killing().contains(l.id());
+    m_spinnerSlot->setVisible(killing);
+    m_lock->setVisible(!killing && l.protection.has_value());
+    m_kill->setVisible(!killing && !l.protection);
+    if (l.protection)
+        m_lock->setToolTip(plainToolTip(
+            QStringLiteral("%1: %2").arg(l.protection->title(), l.protection->advice())));
+    m_kill->setHelp(tr("Kill %1 (pid %2)").arg(l.processName).arg(l.pid));
+    m_kill->setAction([&store, l] { store.requestKill(l, false); });
+}
+
+void PortRowView::paintEvent(QPaintEvent *)
+{
+    if (!m_hovering)
+        return;
+    QPainter painter(this);
+    fillContinuousRect(painter, rect(), 8, Color::primary(0.045).resolved());
+}
+
+void PortRowView::enterEvent(QEnterEvent *event)
+{
+    m_hovering = true;
+    QWidget::update();
+    QWidget::enterEvent(event);
+}
+
+void PortRowView::leaveEvent(QEvent *event)
+{
+    m_hovering = false;
+    QWidget::update();
+    QWidget::leaveEvent(event);
+}
+
+void PortRowView::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) {
+        m_store.setRoute(Route::detail(m_listener.id()));
+        return;
+    }
+    QWidget::mouseReleaseEvent(event);
+}
+
+void PortRowView::contextMenuEvent(QContextMenuEvent *event)
+{
+    if (m_menu)
+        m_menu->close();
+    m_menu = new RowContextMenu(m_store, m_listener, this);
+    m_menu->setAttribute(Qt::WA_DeleteOnClose);
+    m_menu->popup(event->globalPos());
+    event->accept();
+}
+
+} // namespace TideWarden::Popover

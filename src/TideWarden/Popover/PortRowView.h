@@ -1,0 +1,81 @@
+#pragma once
+
+// One line of the panel's list: the port as a chip, the listener's name with its pin mark and
+// badges, a line naming the process or the project folder and its uptime, and at the trailing
+// edge an open-or-copy button and a kill button (or a lock, or a spinner while a kill runs).
+// A click opens the listener's detail screen; the context menu holds every action.
+//
+// A row is built once per listener id and updated in place on every change (hover survives a
+// rescan); everything it shows is read from the listener and the store at update time.
+
+#include "Models.h"
+
+#include <QPointer>
+#include <QWidget>
+
+namespace TideWarden {
+class PortStore;
+}
+
+namespace TideWarden::Views {
+class Badge;
+class ColorLabel;
+class HoverIconButton;
+class Spinner;
+class SymbolView;
+} // namespace TideWarden::Views
+
+namespace TideWarden::Popover {
+
+class RowContextMenu;
+
+class PortRowView : public QWidget
+{
+    Q_OBJECT
+
+public:
+    PortRowView(PortStore &store, const TideWardenKit::ListeningPort &listener,
+                QWidget *parent = nullptr);
+
+    const TideWardenKit::ListeningPort &listener() const { return m_listener; }
+    // Shows `listener` (the same id, perhaps changed) and what the store says about it now.
+    void setListener(const TideWardenKit::ListeningPort &listener);
+    bool isHovering() const { return m_hovering; }
+    // The menu a secondary click opened, while it is open.
+    RowContextMenu *contextMenu() const;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void enterEvent(QEnterEvent *event) override;
+    void leaveEvent(QEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
+
+private:
+    void refresh();
+    void updateSubtitle();
+    void updateActions();
+
+    PortStore &m_store;
+    TideWardenKit::ListeningPort m_listener;
+    bool m_hovering = false;
+    QPointer<RowContextMenu> m_menu;
+
+    Views::ColorLabel *m_chip;
+    Views::ColorLabel *m_name;
+    Views::SymbolView *m_pin;
+    Views::Badge *m_badge;
+    Views::Badge *m_exposure;
+    Views::ColorLabel *m_folder;
+    Views::ColorLabel *m_folderDot;
+    Views::ColorLabel *m_process;
+    Views::ColorLabel *m_pid;
+    Views::ColorLabel *m_uptime;
+    Views::HoverIconButton *m_openOrCopy;
+    QWidget *m_spinnerSlot;
+    Views::Spinner *m_spinner;
+    Views::SymbolView *m_lock;
+    Views::HoverIconButton *m_kill;
+};
+
+} // namespace TideWarden::Popover

@@ -1,0 +1,20 @@
+#pragma once
+
+// The interface's transitions (fades, the toast's slide) and one switch that turns them all
+// off, so that every change shows at once: tests and the snapshot mode use it.
+
+#include <QWidget>
+
+namespace TideWarden::Views::Motion {
+
+void setEnabled(bool enabled);
+bool enabled();
+
+// Fades `widget` in from transparent over `msecs`, or shows it at once with motion off.
+void fadeIn(QWidget *widget, int msecs);
+// Fades `widget` out and then hides it; at once with motion off.
+void fadeOut(QWidget *widget, int msecs);
+// Slides `widget` up by `distance` into its place while it fades in.
+void slideUpIn(QWidget *widget, int distance, int msecs);
+
+} // namespace TideWarden::Views::Motion

@@ -1,0 +1,34 @@
+#pragma once
+
+// One symbol in a theme colour, centred in the widget (by default a square of its size).
+
+#include "Theme.h"
+
+#include <QWidget>
+
+namespace TideWarden::Views {
+
+class SymbolView : public QWidget
+{
+    Q_OBJECT
+
+public:
+    SymbolView(const QString &symbol, qreal size, Color color, QWidget *parent = nullptr);
+
+    QString symbol() const { return m_symbol; }
+    void setSymbol(const QString &symbol);
+    void setColor(Color color);
+    Color color() const { return m_color; }
+
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    QString m_symbol;
+    qreal m_size;
+    Color m_color;
+};
+
+} // namespace TideWarden::Views

@@ -1,0 +1,872 @@
+// The panel's list side over a store of fixed listeners and a hand-driven clock: the
+// keyboard, the segments, the rows and their menus, the toast, the empty state and the
+// heights, with a picture of each screen in light and dark.
+
+#include "EmptyState.h"
+#include "FakeClock.h"
+#include "HoverIconButton.h"
+#include "ListScreen.h"
+#include "Motion.h"
+#include "PopoverRoot.h"
+#include "PortRowView.h"
+#include "PortStore.h"
+#include "RowContextMenu.h"
+#include "SegmentPicker.h"
+#include "Spinner.h"
+#include "SymbolView.h"
+#include "TextToolButton.h"
+#include "ToastBar.h"
+#include "ViewShots.h"
+
+#include "Badge.h"
+#include "ColorLabel.h"
+#include "Fonts.h"
+#include "Formatting.h"
+#include "ProjectResolver.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QDesktopServices>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMutex>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <atomic>
+
+using namespace TideWarden;
+using namespace TideWarden::Popover;
+using namespace TideWardenKit;
+using namespace Qt::StringLiterals;
+using Views::Scheme;
+
+namespace {
+
+QDateTime ago(const FakeClock &clock, int seconds)
+{
+    return clock.now().addSecs(-seconds);
+}
+
+ListeningPort service(Port port, Pid pid, const QString &processName, const QString &path)
+{
+    ListeningPort listener;
+    listener.port = port;
+    listener.address = u"127.0.0.1"_s;
+    listener.pid = pid;
+    listener.processName = processName;
+    listener.executablePath = path;
+    listener.arguments = {path};
+    return listener;
+}
+
+ListeningPort project(Port port, Pid pid, const QString &name, const QString &framework)
+{
+    ListeningPort listener = service(port, pid, u"node"_s, u"/usr/bin/node"_s);
+    listener.project =
+        Project{name, QDir::homePath() + u"/projects/"_s + name, u"package.json"_s, u"main"_s};
+    listener.workingDirectory = listener.project->root;
+    QDir().mkpath(listener.project->root); // only an existing folder can be opened
+    listener.framework = framework;
+    return listener;
+}
+
+// A scan that returns the listeners it was given and counts its calls.
+struct ScanStandIn
+{
+    struct State
+    {
+        QMutex mutex;
+        QList<ListeningPort> result;
+        std::atomic<int> calls = 0;
+    };
+    std::shared_ptr<State> state = std::make_shared<State>();
+    PortStore::ScanFunction function() const
+    {
+        return [state = state](const ScanOptions &) {
+            ++state->calls;
+            QMutexLocker lock(&state->mutex);
+            return state->result;
+        };
+    }
+};
+
+SettingsData settingsWithSystem()
+{
+    SettingsData data;
+    data.showSystem = true; // the protected listeners stay in the list
+    return data;
+}
+
+// A store over fixed listeners, and the panel's root over it.
+struct Panel
+{
+    explicit Panel(SettingsData data = settingsWithSystem())
+        : settings(std::move(data), false),
+          store(settings, PortStore::Engine{&clock, scan.function(),
+                                            [](const QSet<Port> &, const QList<ListeningPort> &,
+                                               double) { return QList<PortConflict>{}; }}),
+          root(store, true)
+    {
+        root.setQuitAction([this] { ++quits; });
+        store.closePanel = [this] { ++closes; };
+        store.showSettings = [this] { ++settingsShown; };
+    }
+
+    void publish(const QList<ListeningPort> &listeners)
+    {
+        {
+            QMutexLocker lock(&scan.state->mutex);
+            scan.state->result = listeners;
+        }
+        store.setPorts(listeners);
+        store.setHasLoaded(true);
+    }
+
+    // Shows the root as a window with the keyboard, sized as a panel host sizes it.
+    bool show()
+    {
+        root.resize(root.sizeHint());
+        root.show();
+        root.activateWindow();
+        return QTest::qWaitForWindowActive(&root);
+    }
+
+    void fit()
+    {
+        root.resize(PopoverRoot::panelWidth, root.heightForWidth(PopoverRoot::panelWidth));
+    }
+
+    ListScreen *list() const { return root.listScreen(); }
+    PortRowView *row(const ListeningPort &listener) const { return list()->row(listener.id()); }
+
+    FakeClock clock;
+    ScanStandIn scan;
+    AppSettings settings;
+    PortStore store;
+    PopoverRoot root;
+    int quits = 0;
+    int closes = 0;
+    int settingsShown = 0;
+};
+
+// The kinds of listener the list shows, on a clock of its own.
+struct Listeners
+{
+    explicit Listeners(const FakeClock &clock)
+    {
+        vite = project(5173, 4242, u"storefront"_s, u"Vite"_s);
+        vite.startedAt = ago(clock, 2 * 3600 + 14 * 60);
+        next = project(3000, 5110, u"dashboard"_s, u"Next.js"_s);
+        next.exposure = Exposure::allInterfaces();
+        next.address = u"0.0.0.0"_s;
+        next.startedAt = ago(clock, 11 * 3600 + 5 * 60); // stale after 8 hours
+        astro = project(4321, 5200, u"docs-site"_s, u"Astro"_s);
+        astro.exposure = Exposure::specific(u"192.168.1.20"_s);
+        astro.startedAt = ago(clock, 5 * 60);
+        postgres = service(5432, 812, u"postgres"_s, u"/usr/lib/postgresql/15/bin/postgres"_s);
+        postgres.startedAt = Format::bootTime().addSecs(20);
+        redis = service(6379, 901, u"redis-server"_s, u"/usr/bin/redis-server"_s);
+        redis.workingDirectory = QDir::homePath() + u"/redis-data"_s;
+        QDir().mkpath(*redis.workingDirectory);
+        redis.startedAt = ago(clock, 3 * 86400 + 4 * 3600);
+        resolver =
+            service(5355, 402, u"systemd-resolved"_s, u"/usr/lib/systemd/systemd-resolved"_s);
+        resolver.protection =
+            ProjectResolver::protection(resolver.processName, resolver.executablePath, 5355);
+    }
+
+    QList<ListeningPort> all() const { return {vite, next, astro, postgres, redis, resolver}; }
+
+    ListeningPort vite, next, astro, postgres, redis, resolver;
+};
+
+// The entries of a menu: "-" for a divider, else the text and, after a tab, the shortcut.
+QStringList entries(const QMenu &menu)
+{
+    QStringList out;
+    for (const QAction *action : menu.actions()) {
+        if (action->isSeparator())
+            out.append(u"-"_s);
+        else
+            out.append(action->text() + u"\t"_s +
+                       action->shortcut().toString(QKeySequence::PortableText));
+    }
+    return out;
+}
+
+// Records what the store asks the desktop to open.
+class UrlRecorder : public QObject
+{
+    Q_OBJECT
+
+public:
+    QList<QUrl> opened;
+
+public slots:
+    void open(const QUrl &url) { opened.append(url); }
+};
+
+} // namespace
+
+Q_DECLARE_METATYPE(ListeningPort)
+
+class TestPopover : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
+
+    void shortcutsOfThePanel();
+    void escapeStepsBackOneLayerAPress();
+    void returnInTheSearchField_data();
+    void returnInTheSearchField();
+    void typingFiltersAndTheCountsStay();
+    void segments();
+    void rowClickOpensTheDetailRouteItsButtonsDoNot();
+    void rowShowsTheKillState();
+    void rowsAreKeptByListenerAcrossScans();
+    void rowTexts();
+    void contextMenu_data();
+    void contextMenu();
+    void contextMenuShortcutsWorkWhileItIsOpen();
+    void contextMenuReturnWithNothingHighlightedOpens();
+    void copyPIDLeavesThePidAndToasts();
+    void toastUndoClearsThenRuns();
+    void emptyStates();
+    void heights();
+    void outsideTextIsShownAsText();
+    void screens();
+
+private:
+    QTemporaryDir m_home; // the projects' folders
+    UrlRecorder m_urls;
+};
+
+void TestPopover::initTestCase()
+{
+    QVERIFY(m_home.isValid());
+    qputenv("HOME", QFile::encodeName(m_home.path()));
+    Views::Motion::setEnabled(false);
+    QDesktopServices::setUrlHandler(u"http"_s, &m_urls, "open");
+    QDesktopServices::setUrlHandler(u"https"_s, &m_urls, "open");
+}
+
+void TestPopover::cleanupTestCase()
+{
+    QDesktopServices::unsetUrlHandler(u"http"_s);
+    QDesktopServices::unsetUrlHandler(u"https"_s);
+}
+
+void TestPopover::init()
+{
+    Views::Appearance::apply(Scheme::light);
+    m_urls.opened.clear();
+}
+
+void TestPopover::shortcutsOfThePanel()
+{
+    Panel panel;
+    Listeners l(panel.clock);
+    panel.publish(l.all());
+    QVERIFY(panel.show());
+    QLineEdit *search = panel.list()->searchField();
+    QTRY_VERIFY(search->hasFocus());
+
+    // Ctrl+F: a new focus token, and the field has the keyboard again.
+    panel.list()->rows().first()->setFocus();
+    const qint64 token = panel.store.searchFocusToken();
+    QTest::keyClick(&panel.root, Qt::Key_F, Qt::ControlModifier);
+    QCOMPARE(panel.store.searchFocusToken(), token + 1);
+    QTRY_VERIFY(search->hasFocus());
+
+    // Ctrl+R rescans, also from inside the field.
+    const int scans = panel.scan.state->calls;
+    QTest::keyClick(search, Qt::Key_R, Qt::ControlModifier);
+    QTRY_COMPARE(panel.scan.state->calls, scans + 1);
+
+    QTest::keyClick(search, Qt::Key_Comma, Qt::ControlModifier);
+    QCOMPARE(panel.settingsShown, 1);
+    QTest::keyClick(search, Qt::Key_Q, Qt::ControlModifier);
+    QCOMPARE(panel.quits, 1);
+
+    // Without a settings hook (the snapshot mode) Ctrl+, does nothing.
+    panel.store.showSettings = nullptr;
+    QTest::keyClick(search, Qt::Key_Comma, Qt::ControlModifier);
+    QCOMPARE(panel.settingsShown, 1);
+}
+
+void TestPopover::escapeStepsBackOneLayerAPress()
+{
+    Panel panel;
+    Listeners l(panel.clock);
+    panel.publish(l.all());
+    QVERIFY(panel.show());
+    QLineEdit *search = panel.list()->searchField();
+    QTRY_VERIFY(search->hasFocus());
+
+    panel.store.setQuery(u"post"_s);
+    QCOMPARE(search->text(), u"post"_s);
+    panel.store.setRoute(Route::detail(l.postgres.id()));
+    panel.store.setConfirm(KillRequest::single(l.postgres.id(), false));
+
+    QTest::keyClick(search, Qt::Key_Escape);
+    QVERIFY(!panel.store.confirm());
+    QCOMPARE(panel.store.route(), Route::detail(l.postgres.id()));
+    QTest::keyClick(&panel.root, Qt::Key_Escape);
+    QCOMPARE(panel.store.route(), Route::list());
+    QCOMPARE(panel.store.query(), u"post"_s);
+    QTest::keyClick(search, Qt::Key_Escape);
+    QCOMPARE(panel.store.query(), QString());
+    QCOMPARE(search->text(), QString());
+    QCOMPARE(panel.closes, 0);
+    QTest::keyClick(search, Qt::Key_Escape);
+    QCOMPARE(panel.closes, 1);
+    QVERIFY(panel.root.isVisible()); // the store's hook hides the panel, not Qt
+}
+
+void TestPopover::returnInTheSearchField_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("asks");
+    QTest::newRow("port with a trailing blank") << u"5432 "_s << true;
+    QTest::newRow("port") << u"5432"_s << true;
+    QTest::newRow("a word") << u"node"_s << false;
+    QTest::newRow("above 65535") << u"70000"_s << false;
+}
+
+void TestPopover::returnInTheSearchField()
+{
+    QFETCH(QString, typed);
+    QFETCH(bool, asks);
+    Panel panel;
+    Listeners l(panel.clock);
+    panel.publish(l.all());
+    QVERIFY(panel.show());
+    QLineEdit *search = panel.list()->searchField();
+    QTRY_VERIFY(search->hasFocus());
+    QTest::keyClicks(search, typed);
+    QCOMPARE(panel.store.query(), typed);
+    QTest::keyClick(search, Qt::Key_Return);
+    // A service always asks first.
+    if (asks)
+        QCOMPARE(panel.store.confirm(), KillRequest::single(l.postgres.id(), false));
+    else
+        QVERIFY(!panel.store.confirm());
+    QVERIFY(panel.store.killing().isEmpty());
+}
+
+void TestPopover::typingFiltersAndTheCountsStay()
+{
+    Panel panel;
+    Listeners l(panel.clock);
+    panel.publish(l.all());
+    QVERIFY(panel.show());
+    QCOMPARE(panel.list()->rows().size(), 6);
+    QTest::keyClicks(panel.list()->searchField(), u"store"_s);
+    QCOMPARE(panel.list()->rows().size(), 1);
+    QCOMPARE(panel.list()->rows().first()->listener().id(), l.vite.id());
+    const QList<SegmentButton *> &buttons = panel.list()->segments()->buttons();
+    QCOMPARE(buttons[0]->count(), 6);
+    QCOMPARE(buttons[1]->count(), 3);
+    QCOMPARE(buttons[2]->count(), 3);
+}
+
+void TestPopover::segments()
+{
+    Panel panel;
+    Listeners l(panel.clock);
+    panel.publish(l.all());
+    QVERIFY(panel.show());
+    const QList<SegmentButton *> &buttons = panel.list()->segments()->buttons();
+    QCOMPARE(buttons.size(), 3);
+    QCOMPARE(buttons[0]->title(), u"All"_s);
+    QCOMPARE(buttons[1]->title(), u"Projects"_s);
+    QCOMPARE(buttons[2]->title(), u"Services"_s);
+    QVERIFY(buttons[0]->isSelected());
+
+    QTest::mouseClick(buttons[2], Qt::LeftButton);
+    QCOMPARE(panel.store.segment(), Segment::services);
+    QVERIFY(buttons[2]->isSelected() && !buttons[0]->isSelected());
+    QCOMPARE(panel.list()->rows().size(), 3);
+    for (PortRowView *row : panel.list()->rows())
+        QCOMPARE(row->listener().category(), PortCategory::service);
+
+    // Choosing the selected segment again writes nothing.
+    QSignalSpy segmentChanges(&panel.store, &PortStore::segmentChanged);
+    QSignalSpy settingsChanges(&panel.settings, &AppSettings::dataChanged);
+    QTest::mouseClick(buttons[2], Qt::LeftButton);
+    QCOMPARE(segmentChanges.size(), 0);
+    QCOMPARE(settingsChanges.size(), 0);
+
+    QTest::mouseClick(buttons[1], Qt::LeftButton);
+    QCOMPARE(segmentChanges.size(), 1);
+    QCOMPARE(panel.list()->rows().size(), 3);
+}
+
+void TestPopover::rowClickOpensTheDetailRouteItsButtonsDoNot()
+{
+    Panel panel;
+    Listeners l(panel.clock);
+    panel.publish(l.all());
+    QVERIFY(panel.show());
+    PortRowView *row = panel.row(l.postgres);
+    QVERIFY(row);
+
+    // The copy button of a database port copies its address and leaves the route.
+    auto *copy = row->findChildren<Views::HoverIconButton *>().first();
+    QCOMPARE(copy->symbol(), u"doc.on.doc"_s);
+    QCOMPARE(copy->help(), u"Copy 127.0.0.1:5432"_s);
+    QTest::mouseClick(copy, Qt::LeftButton);
+    QCOMPARE(QGuiApplication::clipboard()->text(), u"127.0.0.1:5432"_s);
+    QCOMPARE(panel.store.route(), Route::list());
+
+    // The kill button asks (a service) and leaves the route too.
+    Views::HoverIconButton *kill = row->findChildren<Views::HoverIconButton *>().last();
+    QCOMPARE(kill->symbol(), u"xmark.circle"_s);
+    QCOMPARE(kill->help(), u"Kill postgres (pid 812)"_s);
+    QTest::mouseClick(kill, Qt::LeftButton);
+    QCOMPARE(panel.store.confirm(), KillRequest::single(l.postgres.id(), false));
+    QCOMPARE(panel.store.route(), Route::list());
+    panel.store.setConfirm(std::nullopt);
+
+    // A click anywhere else on the row, the gaps included, opens its detail.
+    QTest::mouseClick(row, Qt::LeftButton, {}, QPoint(row->width() / 2, row->height() - 2));
+    QCOMPARE(panel.store.route(), Route::detail(l.postgres.id()));
+}
+
+void TestPopover::rowShowsTheKillState()
+{
+    Panel panel;
+    Listeners l(panel.clock);
+    panel.publish(l.all());
+    QVERIFY(panel.show());
+    PortRowView *row = panel.row(l.vite);
+    auto *spinner = row->findChild<Views::Spinner *>();
+    const auto killButton = [row] { return row->findChildren<Views::HoverIconButton *>().last(); };
+    QVERIFY(!spinner->isVisible());
+    QVERIFY(killButton()->isVisible());
+
+    panel.store.setKilling({l.vite.id()});
+    QVERIFY(spinner->isVisible());
+    QVERIFY(!killButton()->isVisible());
+    // The open button stays.
+    QVERIFY(row->findChildren<Views::HoverIconButton *>().first()->isVisible());
+    panel.store.setKilling({});
+    QVERIFY(!spinner->isVisible());
+    QVERIFY(killButton()->isVisible());
+
+    // A protected listener shows the lock with its advice, and no kill button.
+    PortRowView *protectedRow = panel.row(l.resolver);
+    QVERIFY(protectedRow);
+    Views::SymbolView *lock = nullptr;
+    for (auto *symbol : protectedRow->findChildren<Views::SymbolView *>())
+        if (symbol->symbol() == u"lock.fill"_s)
+            lock = symbol;
+    QVERIFY(lock && lock->isVisible());
+    QVERIFY(!protectedRow->findChildren<Views::HoverIconButton *>().last()->isVisible());
+    const QString advice =
+        l.resolver.protection->title() + u": "_s + l.resolver.protection->advice();
+    QVERIFY(lock->toolTip().contains(advice.toHtmlEscaped()));
+    QVERIFY(advice.contains(u"restarted automatically"_s));
+}
+
+void TestPopover::rowsAreKeptByListenerAcrossScans()
+{
+    Panel panel;
+    Listeners l(panel.clock);
+    panel.publish(l.all());
+    QVERIFY(panel.show());
+    PortRowView *viteRow = panel.row(l.vite);
+    QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+    QApplication::sendEvent(viteRow, &enter);
+    QVERIFY(viteRow->isHovering());
+
+    // A rescan with the same listener (its name changed) and one gone.
+    ListeningPort renamed = l.vite;
+    renamed.project->name = u"storefront-v2"_s;
+    panel.publish({renamed, l.postgres});
+    QCOMPARE(panel.row(l.vite), viteRow);
+    QVERIFY(viteRow->isHovering());
+    QCOMPARE(viteRow->listener(), renamed);
+    QCOMPARE(panel.list()->rows().size(), 2);
+    QVERIFY(!panel.row(l.redis));
+}
+
+void TestPopover::rowTexts()
+{
+    Panel panel;
+    Listeners l(panel.clock);
+    ListeningPort container = project(8080, 777, u"api"_s, u"Docker"_s);
+    container.project->root.clear();
+    container.containerName = u"shop-api-1"_s;
+    container.startedAt.reset();
+    panel.publish(l.all() + QList<ListeningPort>{container});
+    QVERIFY(panel.show());
+
+    const auto texts = [&panel](const ListeningPort &listener) {
+        QStringList shown;
+        for (auto *label : panel.row(listener)->findChildren<Views::ColorLabel *>())
+            if (label->isVisible() && !label->text().isEmpty())
+                shown.append(label->text());
+        return shown;
+    };
+    QCOMPARE(texts(l.vite), (QStringList{u":5173"_s, u"storefront"_s, u"~/projects/storefront"_s,
+                                         u"·"_s, u"2h 14m"_s}));
+    // Stale: the uptime turns amber and semibold.
+    QCOMPARE(texts(l.next).last(), u"running 11h 05m"_s);
+    const auto uptimeLabel = [&panel](const ListeningPort &listener) {
+        return panel.row(listener)->findChildren<Views::ColorLabel *>().last();
+    };
+    QCOMPARE(uptimeLabel(l.next)->color(), Views::Theme::amberText);
+    QCOMPARE(uptimeLabel(l.vite)->color(), Views::Theme::secondary);
+    QCOMPARE(texts(l.postgres), (QStringList{u":5432"_s, u"PostgreSQL 15"_s, u"postgres"_s,
+                                             u"· pid 812 ·"_s, u"since boot"_s}));
+    QCOMPARE(texts(container),
+             (QStringList{u":8080"_s, u"api"_s, u"container shop-api-1"_s, u"·"_s}));
+
+    // Badges: the framework's, the exposure's in amber.
+    const auto badges = [&panel](const ListeningPort &listener) {
+        QStringList shown;
+        for (auto *badge : panel.row(listener)->findChildren<Views::Badge *>())
+            if (badge->isVisible())
+                shown.append(badge->text());
+        return shown;
+    };
+    QCOMPARE(badges(l.next), (QStringList{u"Next.js"_s, u"all interfaces"_s}));
+    QCOMPARE(badges(l.astro), (QStringList{u"Astro"_s, u"192.168.1.20"_s}));
+    QCOMPARE(badges(l.vite), QStringList{u"Vite"_s});
+
+    // Pinning port 5173 marks its row.
+    auto *pin = panel.row(l.vite)->findChildren<Views::SymbolView *>().first();
+    QCOMPARE(pin->symbol(), u"pin.fill"_s);
+    QVERIFY(!pin->isVisible());
+    panel.store.togglePin(l.vite);
+    QVERIFY(pin->isVisible());
+    QCOMPARE(panel.list()->rows().first()->listener().id(), l.vite.id());
+}
+
+void TestPopover::contextMenu_data()
+{
+    QTest::addColumn<int>("which");
+    QTest::addColumn<bool>("pinned");
+    QTest::addColumn<QStringList>("expected");
+    const QString open = u"Open in Browser\tReturn"_s;
+    const QString copyURL = u"Copy URL\tCtrl+C"_s;
+    const QString copyPID = u"Copy PID\tCtrl+Shift+C"_s;
+    const QStringList project{u"-"_s, u"Reveal Project in File Manager\tCtrl+R"_s,
+                              u"Open Project in Editor\tCtrl+E"_s, u"Open Terminal Here\tCtrl+T"_s};
+    const QStringList kill{u"Kill\tCtrl+Backspace"_s, u"Force Kill\tCtrl+Shift+Backspace"_s};
+    const QString pin = u"Pin to Top\t"_s;
+    const QString hide = u"Hide This Port…\t"_s;
+
+    QTest::newRow("HTTP project") << 0 << false
+                                  << QStringList{open, copyURL, copyPID} + project +
+                                         QStringList{u"-"_s, pin, hide, u"-"_s} + kill;
+    QTest::newRow("database port")
+        << 1 << false << QStringList{copyURL, copyPID, u"-"_s, pin, hide, u"-"_s} + kill;
+    QTest::newRow("protected, ends with its divider")
+        << 2 << false << QStringList{open, copyURL, copyPID, u"-"_s, pin, hide, u"-"_s};
+    QTest::newRow("working directory only")
+        << 3 << false
+        << QStringList{copyURL, copyPID} + project + QStringList{u"-"_s, pin, hide, u"-"_s} + kill;
+    QTest::newRow("pinned") << 0 << true
+                            << QStringList{open, copyURL, copyPID} + project +
+                                   QStringList{u"-"_s, u"Unpin from Top\t"_s, hide, u"-"_s} + kill;
+}
+
+void TestPopover::contextMenu()
+{
+    QFETCH(int, which);
+    QFETCH(bool, pinned);
+    QFETCH(QStringList, expected);
+    Panel panel;
+    Listeners l(panel.clock);
+    panel.publish(l.all());
+    const ListeningPort listener =
+        QList<ListeningPort>{l.vite, l.postgres, l.resolver, l.redis}[which];
+    if (pinned)
+        panel.store.togglePin(listener);
+    QVERIFY(panel.show());
+
+    PortRowView *row = panel.row(listener);
+    QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(20, 10),
+                            row->mapToGlobal(QPoint(20, 10)));
+    QApplication::sendEvent(row, &event);
+    RowContextMenu *menu = row->contextMenu();
+    QVERIFY(menu);
+    QCOMPARE(entries(*menu), expected);
+    // None of the menu's shortcuts is the panel's: Ctrl+R there stays Rescan.
+    for (QAction *action : panel.root.shortcuts())
+        QVERIFY(!menu->actions().contains(action));
+    menu->close();
+}
+
+void TestPopover::contextMenuShortcutsWorkWhileItIsOpen()
+{
+    Panel panel;
+    Listeners l(panel.clock);
+    panel.publish(l.all());
+    QVERIFY(panel.show());
+    PortRowView *row = panel.row(l.vite);
+    QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(20, 10),
+                            row->mapToGlobal(QPoint(20, 10)));
+    QApplication::sendEvent(row, &event);
+    RowContextMenu *menu = row->contextMenu();
+    QVERIFY(menu);
+    QTRY_VERIFY(menu->isVisible());
+
+    const int scans = panel.scan.state->calls;
+    QTest::keyClick(menu, Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(QGuiApplication::clipboard()->text(), u"http://localhost:5173"_s);
+    QVERIFY(panel.store.toast());
+    QCOMPARE(panel.store.toast()->text, u"Copied http://localhost:5173"_s);
+
+    QApplication::sendEvent(row, &event);
+    menu = row->contextMenu();
+    QTRY_VERIFY(menu && menu->isVisible());
+    QTest::keyClick(menu, Qt::Key_Backspace, Qt::ControlModifier | Qt::ShiftModifier);
+    // Force Kill: a project server is asked about first while confirmations are on.
+    QCOMPARE(panel.store.confirm(), KillRequest::single(l.vite.id(), true));
+    QCOMPARE(panel.scan.state->calls, scans); // no rescan on the way
+}
+
+void TestPopover::contextMenuReturnWithNothingHighlightedOpens()
+{
+    Panel panel;
+    Listeners l(panel.clock);
+    panel.publish(l.all());
+    QVERIFY(panel.show());
+    PortRowView *row = panel.row(l.vite);
+    QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(20, 10),
+                            row->mapToGlobal(QPoint(20, 10)));
+    QApplication::sendEvent(row, &event);
+    RowContextMenu *menu = row->contextMenu();
+    QTRY_VERIFY(menu && menu->isVisible());
+    QVERIFY(!menu->activeAction());
+    QTest::keyClick(menu, Qt::Key_Return);
+    QCOMPARE(m_urls.opened, QList<QUrl>{QUrl(u"http://localhost:5173"_s)});
+    QTRY_VERIFY(!row->contextMenu());
+
+    // With an entry highlighted, Return runs that entry instead.
+    QApplication::sendEvent(row, &event);
+    menu = row->contextMenu();
+    QTRY_VERIFY(menu && menu->isVisible());
+    menu->setActiveAction(menu->actions().at(2)); // Copy PID
+    QTest::keyClick(menu, Qt::Key_Return);
+    QCOMPARE(QGuiApplication::clipboard()->text(), u"4242"_s);
+    QCOMPARE(m_urls.opened.size(), 1);
+}
+
+void TestPopover::copyPIDLeavesThePidAndToasts()
+{
+    Panel panel;
+    Listeners l(panel.clock);
+    panel.publish(l.all());
+    QVERIFY(panel.show());
+    RowContextMenu menu(panel.store, l.redis);
+    QAction *copyPID = menu.actions().at(1);
+    QCOMPARE(copyPID->text(), u"Copy PID"_s);
+    copyPID->trigger();
+    QCOMPARE(QGuiApplication::clipboard()->text(), u"901"_s);
+    QVERIFY(panel.store.toast());
+    QCOMPARE(panel.list()->toastBar()->text(), u"Copied pid 901"_s);
+    QVERIFY(panel.list()->toastBar()->isVisible());
+    QVERIFY(!panel.list()->toastBar()->undoButton()->isVisible());
+    // The store takes it away after its time.
+    panel.clock.advance(2.7);
+    QVERIFY(!panel.list()->toastBar()->isVisible());
+}
+
+void TestPopover::toastUndoClearsThenRuns()
+{
+    Panel panel;
+    Listeners l(panel.clock);
+    panel.publish(l.all());
+    QVERIFY(panel.show());
+    bool clearedFirst = false;
+    int undos = 0;
+    panel.store.showToast(u"Hid :5432"_s, [&] {
+        ++undos;
+        clearedFirst = !panel.store.toast();
+        panel.store.showToast(u"Shown again"_s); // the undo's own toast survives the press
+    });
+    ToastBar *bar = panel.list()->toastBar();
+    QVERIFY(bar->isVisible());
+    QVERIFY(bar->undoButton()->isVisible());
+    QTest::mouseClick(bar->undoButton(), Qt::LeftButton);
+    QCOMPARE(undos, 1);
+    QVERIFY(clearedFirst);
+    QVERIFY(panel.store.toast());
+    QCOMPARE(bar->text(), u"Shown again"_s);
+    QVERIFY(!bar->undoButton()->isVisible());
+}
+
+void TestPopover::emptyStates()
+{
+    Panel panel{SettingsData{}};
+    QVERIFY(panel.show());
+    // Before the first scan: the spinner, whatever else.
+    QVERIFY(panel.list()->loadingSpinner()->isVisible());
+    QVERIFY(!panel.list()->emptyState()->isVisible());
+    ViewShots::save(&panel.root, u"list-loading"_s);
+
+    Listeners l(panel.clock);
+    panel.publish({l.postgres});
+    EmptyState *empty = panel.list()->emptyState();
+    QVERIFY(!empty->isVisible());
+    QVERIFY(!panel.list()->loadingSpinner()->isVisible());
+
+    // Projects only, none listening: the idle variant, with the offer to show system ports.
+    panel.store.setSegment(Segment::projects);
+    QVERIFY(empty->isVisible());
+    QCOMPARE(empty->title(), u"All quiet on localhost"_s);
+    QVERIFY(empty->showSystemButton()->isVisible());
+    panel.fit();
+    ViewShots::save(&panel.root, u"list-empty"_s);
+
+    // Blanks only are no search; a search keeps its blanks inside the quotes.
+    panel.store.setQuery(u"  \t"_s);
+    QVERIFY(!empty->isSearching());
+    panel.store.setSegment(Segment::all);
+    panel.store.setQuery(u" zzz "_s);
+    QVERIFY(empty->isVisible());
+    QCOMPARE(empty->title(), u"Nothing matches “ zzz ”"_s);
+    QCOMPARE(empty->explanation(), u"Try a port number, process name or folder."_s);
+    QVERIFY(!empty->showSystemButton()->isVisible());
+    panel.fit();
+    ViewShots::save(&panel.root, u"list-no-match"_s);
+    panel.store.setQuery(QString());
+    QVERIFY(!empty->isVisible());
+
+    // The button turns system listeners on; with them on there is no button.
+    panel.store.setSegment(Segment::projects);
+    QSignalSpy saved(&panel.settings, &AppSettings::dataChanged);
+    QTest::mouseClick(empty->showSystemButton(), Qt::LeftButton);
+    QCOMPARE(saved.size(), 1);
+    QVERIFY(panel.settings.data().showSystem);
+    QVERIFY(!empty->showSystemButton()->isVisible());
+}
+
+void TestPopover::heights()
+{
+    Panel panel;
+    Listeners l(panel.clock);
+    panel.publish({l.postgres});
+    QVERIFY(panel.show());
+    QCOMPARE(panel.root.width(), 392);
+    // The list is as high as its section header, its row and the padding below them.
+    PortRowView *row = panel.list()->rows().first();
+    const int content = row->geometry().bottom() + 1 + 6;
+    QCOMPARE(panel.list()->listHeight(), std::max(content, ListScreen::minimumListHeight));
+    const int oneRow = panel.root.heightForWidth(392);
+    QCOMPARE(panel.root.sizeHint(), QSize(392, oneRow));
+
+    // Each row adds its height until the list stops at 440 and scrolls.
+    panel.publish(l.all());
+    QTRY_VERIFY(panel.root.heightForWidth(392) > oneRow); // the layouts settle in the event loop
+    QVERIFY(panel.list()->listHeight() > ListScreen::minimumListHeight);
+    QList<ListeningPort> many;
+    for (int i = 0; i < 30; ++i)
+        many.append(service(Port(20000 + i), 3000 + i, u"worker"_s, u"/usr/bin/worker"_s));
+    panel.publish(many);
+    QCOMPARE(panel.list()->listHeight(), ListScreen::maximumListHeight);
+    panel.fit();
+    ViewShots::save(&panel.root, u"list-scrolling"_s);
+
+    // A confirmation gives the panel at least 420; cancelling gives the list's height back.
+    panel.publish({l.postgres});
+    QTRY_COMPARE(panel.root.heightForWidth(392), oneRow);
+    QVERIFY(oneRow < PopoverRoot::minimumHeightWithCard);
+    panel.store.setConfirm(KillRequest::single(l.postgres.id(), false));
+    QCOMPARE(panel.root.heightForWidth(392), PopoverRoot::minimumHeightWithCard);
+    panel.store.escape();
+    QCOMPARE(panel.root.heightForWidth(392), oneRow);
+
+    // A detail route whose listener has gone shows the list, and the route stays.
+    panel.store.setRoute(Route::detail(u"1:1:127.0.0.1"_s));
+    QVERIFY(panel.list()->isVisible());
+    QCOMPARE(panel.store.route(), Route::detail(u"1:1:127.0.0.1"_s));
+}
+
+void TestPopover::outsideTextIsShownAsText()
+{
+    Panel panel;
+    const QString markup = u"<img src=x><b>x"_s;
+    ListeningPort hostile = service(1025, 666, markup, u"/tmp/"_s + markup);
+    hostile.workingDirectory = u"/tmp/<i>dir</i>"_s;
+    hostile.protection =
+        ProjectResolver::protection(u"systemd"_s, u"/usr/lib/systemd/systemd"_s, 1025);
+    ListeningPort hostileProject = project(7001, 667, markup, u"<b>Vite</b>"_s);
+    hostileProject.processName = markup;
+    panel.settings.update([&](SettingsData &data) {
+        data.hidden.clear();
+        data.customNames.append(CustomName{QUuid::createUuid(), 7001, u"<u>named</u>"_s});
+    });
+    panel.publish({hostile, hostileProject});
+    QVERIFY(panel.show());
+    panel.fit();
+
+    PortRowView *row = panel.row(hostile);
+    QVERIFY(row);
+    QStringList shown;
+    for (auto *label : row->findChildren<Views::ColorLabel *>())
+        shown.append(label->text());
+    QVERIFY(shown.contains(markup));
+    // Drawn as its characters: as wide as those characters are in the label's font.
+    for (auto *label : row->findChildren<Views::ColorLabel *>()) {
+        if (label->text() == markup)
+            QCOMPARE(label->sizeHint().width(),
+                     int(std::ceil(Views::Fonts::Metrics(label->font()).advance(markup))));
+    }
+    const QString killHelp = row->findChildren<Views::HoverIconButton *>().last()->toolTip();
+    QVERIFY(!killHelp.contains(u"<img"_s));
+    QCOMPARE(row->findChildren<Views::HoverIconButton *>().first()->help(),
+             u"Copy 127.0.0.1:1025"_s);
+    PortRowView *named = panel.row(hostileProject);
+    QStringList namedTexts;
+    for (auto *label : named->findChildren<Views::ColorLabel *>())
+        namedTexts.append(label->text());
+    QVERIFY(namedTexts.contains(u"<u>named</u>"_s));
+    QVERIFY(named->findChildren<Views::HoverIconButton *>().last()->toolTip().contains(
+        u"Kill &lt;img src=x&gt;&lt;b&gt;x (pid 667)"_s));
+    // No label of the panel reads markup.
+    for (QLabel *label : panel.root.findChildren<QLabel *>())
+        QCOMPARE(label->textFormat(), Qt::PlainText);
+    ViewShots::save(&panel.root, u"list-outside-text"_s);
+}
+
+void TestPopover::screens()
+{
+    Panel panel;
+    Listeners l(panel.clock);
+    ListeningPort inspector = project(9229, 4243, u"storefront"_s, u"Vite"_s);
+    inspector.arguments = {u"/usr/bin/node"_s, u"--inspect"_s};
+    inspector.startedAt = l.vite.startedAt;
+    ListeningPort longFolder = project(8000, 6000, u"payments-gateway"_s, u"Django"_s);
+    longFolder.processName = u"python3"_s;
+    longFolder.project->root =
+        QDir::homePath() + u"/work/clients/acme-corporation/backend/services/payments-gateway"_s;
+    longFolder.startedAt = ago(panel.clock, 40);
+    panel.publish(l.all() + QList<ListeningPort>{inspector, longFolder});
+    panel.store.togglePin(l.astro);
+    QVERIFY(panel.show());
+    QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+    QApplication::sendEvent(panel.row(l.postgres), &enter);
+    panel.fit();
+    QCOMPARE(ViewShots::save(&panel.root, u"list"_s).size(), 2);
+
+    panel.store.showToast(u"Stopped storefront on :5173"_s, [] {});
+    panel.fit();
+    ViewShots::save(&panel.root, u"list-toast"_s);
+}
+
+QTEST_MAIN(TestPopover)
+#include "tst_popover.moc"
