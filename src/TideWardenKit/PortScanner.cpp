@@ -57,34 +57,25 @@ QList<HeldSocket> heldListeningSockets(const ProcessDir &dir, const ListeningSoc
     const ProcFs::UniqueFd fdDir(::openat(dir.fd(), "fd", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!fdDir.isValid())
         return held;
-    alignas(dirent64) char entries[16 * 1024];
-    for (;;) {
-        const ssize_t length = ::getdents64(fdDir.get(), entries, sizeof entries);
-        if (length <= 0)
-            return held;
-        for (ssize_t offset = 0; offset < length;) {
-            const auto *entry = reinterpret_cast<const dirent64 *>(entries + offset);
-            offset += entry->d_reclen;
-            if (entry->d_name[0] == '.')
-                continue;
-            // Socket links are short; longer targets are cut, which is harmless here.
-            char link[32];
-            const ssize_t linkLength = ::readlinkat(fdDir.get(), entry->d_name, link, sizeof link);
-            ++linksRead;
-            if (linkLength < 0) {
-                if (errno == EACCES)
-                    return held;
-                continue; // the descriptor was closed meanwhile
-            }
-            const auto inode = socketInode(link, linkLength);
-            if (!inode || !listening.contains(*inode))
-                continue;
-            const bool known = std::any_of(held.begin(), held.end(),
-                                           [&](const HeldSocket &h) { return h.inode == *inode; });
-            if (!known)
-                held.append({std::atoi(entry->d_name), *inode});
-        }
-    }
+    ProcFs::forEachEntry(fdDir.get(), [&](const dirent64 *entry) {
+        if (entry->d_name[0] == '.')
+            return true;
+        // Socket links are short; longer targets are cut, which is harmless here.
+        char link[32];
+        const ssize_t linkLength = ::readlinkat(fdDir.get(), entry->d_name, link, sizeof link);
+        ++linksRead;
+        if (linkLength < 0)
+            return errno != EACCES; // else the descriptor was closed meanwhile
+        const auto inode = socketInode(link, linkLength);
+        if (!inode || !listening.contains(*inode))
+            return true;
+        const bool known = std::any_of(held.begin(), held.end(),
+                                       [&](const HeldSocket &h) { return h.inode == *inode; });
+        if (!known)
+            held.append({std::atoi(entry->d_name), *inode});
+        return true;
+    });
+    return held;
 }
 
 // The user filter needs status alone; stat, for the rest of the BSD information, is read

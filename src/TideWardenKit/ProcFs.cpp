@@ -283,22 +283,16 @@ QList<ProcessEntry> processEntries()
     const UniqueFd dir(::openat(root(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!dir.isValid())
         return entries;
-    alignas(dirent64) char buffer[32 * 1024];
-    for (;;) {
-        const ssize_t length = ::getdents64(dir.get(), buffer, sizeof buffer);
-        if (length <= 0)
-            return entries;
-        for (ssize_t offset = 0; offset < length;) {
-            const auto *entry = reinterpret_cast<const dirent64 *>(buffer + offset);
-            offset += entry->d_reclen;
-            const char *name = entry->d_name;
-            const char *end = name + std::char_traits<char>::length(name);
-            Pid pid = 0;
-            const auto [last, error] = std::from_chars(name, end, pid);
-            if (error == std::errc() && last == end && pid > 0)
-                entries.append({pid, quint64(entry->d_ino)});
-        }
-    }
+    forEachEntry(dir.get(), [&](const dirent64 *entry) {
+        const char *name = entry->d_name;
+        const char *end = name + std::char_traits<char>::length(name);
+        Pid pid = 0;
+        const auto [last, error] = std::from_chars(name, end, pid);
+        if (error == std::errc() && last == end && pid > 0)
+            entries.append({pid, quint64(entry->d_ino)});
+        return true;
+    });
+    return entries;
 }
 
 ProcessDir::ProcessDir(Pid pid)

@@ -15,6 +15,8 @@
 
 #include <string_view>
 
+#include <dirent.h>
+
 namespace TideWardenKit::ProcFs {
 
 // Owns one file descriptor.
@@ -55,6 +57,25 @@ struct ProcessEntry
 };
 // Every process of /proc, in the kernel's listing order.
 QList<ProcessEntry> processEntries();
+
+// Calls `visit` with each entry of the open folder `dirFd` (a const dirent64 *) until it
+// returns false or the folder ends. The folder is read with getdents64 into a stack
+// buffer: no allocation per entry, which matters for fd folders of thousands of entries.
+template <typename Visit> void forEachEntry(int dirFd, Visit &&visit)
+{
+    alignas(dirent64) char buffer[16 * 1024];
+    for (;;) {
+        const ssize_t length = ::getdents64(dirFd, buffer, sizeof buffer);
+        if (length <= 0)
+            return;
+        for (ssize_t offset = 0; offset < length;) {
+            const auto *entry = reinterpret_cast<const dirent64 *>(buffer + offset);
+            offset += entry->d_reclen;
+            if (!visit(entry))
+                return;
+        }
+    }
+}
 
 // Command lines and environments larger than this are cut (the kernel's own limit is
 // lower on every usual configuration).
