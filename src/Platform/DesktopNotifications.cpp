@@ -52,6 +52,7 @@ DesktopNotifications::DesktopNotifications(const QDBusConnection &bus, QObject *
     connect(m_server, &BusNameOwner::ownerChanged, this, [this](const QString &owner) {
         m_capabilities.clear();
         m_capabilitiesKnown = false;
+        ++m_serverChanges;
         emit serverChanged();
         if (!owner.isEmpty())
             askCapabilities();
@@ -70,7 +71,7 @@ void DesktopNotifications::notify(const Notification &notification,
         send(notification, std::move(posted));
         return;
     }
-    m_waiting.append({notification, std::move(posted)});
+    m_waiting.append({notification, std::move(posted), m_serverChanges});
     askCapabilities();
 }
 
@@ -98,29 +99,36 @@ void DesktopNotifications::askCapabilities()
     if (m_asking)
         return;
     m_asking = true;
+    const quint64 askedAt = m_serverChanges;
     const auto question =
         QDBusMessage::createMethodCall(serviceName, objectPath, serviceName, u"GetCapabilities"_s);
     auto *call = new QDBusPendingCallWatcher(m_bus.asyncCall(question), this);
-    connect(call, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher *call) {
-        call->deleteLater();
-        m_asking = false;
-        const QDBusPendingReply<QStringList> reply = *call;
-        if (reply.isError()) {
-            // No server answers: nothing can show the notices that wait.
-            m_waiting.clear();
-            return;
-        }
-        if (!fromServer(reply.reply())) {
-            // The server changed while it was asked; ask its successor.
-            if (!m_server->owner().isEmpty())
-                askCapabilities();
-            return;
-        }
-        m_capabilities = reply.value();
-        m_capabilitiesKnown = true;
-        for (Waiting &waiting : std::exchange(m_waiting, {}))
-            send(waiting.notification, std::move(waiting.posted));
-    });
+    connect(call, &QDBusPendingCallWatcher::finished, this,
+            [this, askedAt](QDBusPendingCallWatcher *call) {
+                call->deleteLater();
+                m_asking = false;
+                const QDBusPendingReply<QStringList> reply = *call;
+                if (reply.isError()) {
+                    // No server answered: nothing can show the notices that waited for it. A server
+                    // that came while the question was out is asked anew, for the notices posted
+                    // since.
+                    m_waiting.removeIf(
+                        [&](const Waiting &w) { return w.serverChanges <= askedAt; });
+                    if (!m_server->owner().isEmpty())
+                        askCapabilities();
+                    return;
+                }
+                if (!fromServer(reply.reply())) {
+                    // The server changed while it was asked; ask its successor.
+                    if (!m_server->owner().isEmpty())
+                        askCapabilities();
+                    return;
+                }
+                m_capabilities = reply.value();
+                m_capabilitiesKnown = true;
+                for (Waiting &waiting : std::exchange(m_waiting, {}))
+                    send(waiting.notification, std::move(waiting.posted));
+            });
 }
 
 void DesktopNotifications::send(const Notification &notification,

@@ -68,6 +68,7 @@ private:
     {
         Notification notification;
         std::function<void(quint32)> posted;
+        quint64 serverChanges = 0; // how often the name had changed hands when it was posted
     };
 
     bool fromServer(const QDBusMessage &message) const;
@@ -79,6 +80,7 @@ private:
     QStringList m_capabilities;
     bool m_capabilitiesKnown = false;
     bool m_asking = false;
+    quint64 m_serverChanges = 0;
     QList<Waiting> m_waiting;
 };
 
