@@ -253,7 +253,20 @@ void WindowManagerTest::mainMenuShortcutsOnPanelAndWindows()
     const QStringList expected{u"Settings… Ctrl+,"_s, u"Check for Updates… "_s,
                                u"Quit Tide Warden Ctrl+Q"_s};
     QCOMPARE(shortcuts(delegate->windows()->settingsWindow()), expected);
-    QCOMPARE(shortcuts(delegate->statusController()->panel()), expected);
+
+    // On the panel each key has exactly one action (the root's), or none of them would fire.
+    QWidget *panel = delegate->statusController()->panel();
+    for (const QKeySequence &keys :
+         {QKeySequence(Qt::CTRL | Qt::Key_Comma), QKeySequence(Qt::CTRL | Qt::Key_Q),
+          QKeySequence(Qt::CTRL | Qt::Key_F), QKeySequence(Qt::CTRL | Qt::Key_R)}) {
+        int count = 0;
+        QList<QWidget *> widgets = panel->findChildren<QWidget *>();
+        widgets.append(panel);
+        for (const QWidget *widget : std::as_const(widgets))
+            for (const QAction *action : widget->actions())
+                count += action->shortcuts().contains(keys) ? 1 : 0;
+        QVERIFY2(count == 1, qPrintable(keys.toString() + u" has "_s + QString::number(count)));
+    }
 }
 
 void WindowManagerTest::settingsWindowHidesPanel_data()

@@ -1,10 +1,10 @@
 #include "AppDelegate.h"
 
 #include "Autostart.h"
-#include "ContentPlaceholder.h"
 #include "Installation.h"
 #include "Notifier.h"
 #include "PopoverPanel.h"
+#include "PopoverRoot.h"
 #include "StatusItemController.h"
 #include "UpdateChecker.h"
 #include "WindowManager.h"
@@ -53,7 +53,8 @@ void AppDelegate::launch()
     };
     activateNotifier();
 
-    auto *content = new ContentPlaceholder(QSize(PopoverPanel::panelWidth, 300));
+    // The panel draws its own rounded background, so the root draws no chrome of its own.
+    auto *content = new Popover::PopoverRoot(*m_store, /*chrome=*/false);
     m_statusController = new StatusItemController(
         *m_store, m_settings,
         [windows = QPointer(m_windows)](std::optional<SettingsTab> tab) {
@@ -65,7 +66,8 @@ void AppDelegate::launch()
         if (self)
             self->checkForUpdates();
     };
-    m_statusController->panel()->addActions(m_mainMenu);
+    // The panel's keyboard is the root's (Ctrl+F, Ctrl+R, Ctrl+, and Ctrl+Q): the main menu's
+    // actions there too would make Ctrl+, and Ctrl+Q ambiguous, and neither would fire.
     m_windows->onWelcomeFinished = [self = QPointer(this)] {
         if (self && self->m_statusController)
             self->m_statusController->show();
