@@ -2,9 +2,11 @@
 // keyboard, the segments, the rows and their menus, the toast, the empty state and the
 // heights, with a picture of each screen in light and dark.
 
+#include "DetailScreen.h"
 #include "EmptyState.h"
 #include "FakeClock.h"
 #include "HoverIconButton.h"
+#include "KillConfirmOverlay.h"
 #include "ListScreen.h"
 #include "Motion.h"
 #include "PopoverRoot.h"
@@ -789,6 +791,24 @@ void TestPopover::heights()
     QCOMPARE(panel.root.heightForWidth(392), PopoverRoot::minimumHeightWithCard);
     panel.store.escape();
     QCOMPARE(panel.root.heightForWidth(392), oneRow);
+
+    // The detail screen takes the list's place at its own height, and gives it back.
+    panel.store.setRoute(Route::detail(l.postgres.id()));
+    QVERIFY(panel.root.detailScreen());
+    QVERIFY(!panel.list()->isVisible());
+    QTRY_COMPARE(panel.root.heightForWidth(392), 640);
+    panel.fit();
+    ViewShots::save(&panel.root, u"detail"_s);
+    // The confirmation card lies over the whole panel.
+    panel.store.setConfirm(KillRequest::single(l.postgres.id(), false));
+    QVERIFY(panel.root.confirmationLayer());
+    QCOMPARE(panel.root.confirmationLayer()->geometry(), panel.root.rect());
+    ViewShots::save(&panel.root, u"detail-confirm"_s);
+    panel.store.escape();
+    QVERIFY(!panel.root.confirmationLayer());
+    panel.store.escape();
+    QVERIFY(!panel.root.detailScreen());
+    QVERIFY(panel.list()->isVisible());
 
     // A detail route whose listener has gone shows the list, and the route stays.
     panel.store.setRoute(Route::detail(u"1:1:127.0.0.1"_s));

@@ -1,5 +1,8 @@
 #include "PopoverRoot.h"
 
+#include "DetailScreen.h"
+#include "DetailSlot.h"
+#include "KillConfirmOverlay.h"
 #include "ListScreen.h"
 #include "Motion.h"
 #include "Painting.h"
@@ -27,6 +30,10 @@ PopoverRoot::PopoverRoot(PortStore &store, bool chrome, QWidget *parent)
     m_list = new ListScreen(
         store, store.settings(), [this] { m_quit(); }, this);
     m_layout->addWidget(m_list);
+    // The slot follows the route itself and keeps its screen over rescans.
+    m_detail = new DetailSlot(store, this);
+    m_detail->hide();
+    m_layout->addWidget(m_detail);
     m_layout->addStretch(1);
 
     // Shortcuts of the panel's window while it has the keyboard; Escape among them, so that
@@ -41,8 +48,7 @@ PopoverRoot::PopoverRoot(PortStore &store, bool chrome, QWidget *parent)
     addShortcut(tr("Quit"), QKeySequence(Qt::CTRL | Qt::Key_Q), [this] { m_quit(); });
     addShortcut(tr("Back"), QKeySequence(Qt::Key_Escape), [this] { m_store.escape(); });
 
-    connect(&store, &PortStore::routeChanged, this, &PopoverRoot::showRoute);
-    connect(&store, &PortStore::portsChanged, this, &PopoverRoot::showRoute);
+    connect(m_detail, &DetailSlot::screenChanged, this, &PopoverRoot::showRoute);
     connect(&store, &PortStore::confirmChanged, this, &PopoverRoot::showConfirmation);
     showRoute();
     showConfirmation();
@@ -59,45 +65,23 @@ QAction *PopoverRoot::addShortcut(const QString &title, const QKeySequence &keys
     return shortcut;
 }
 
-ListenerScreen *PopoverRoot::createDetailScreen()
+DetailScreen *PopoverRoot::detailScreen() const
 {
-    return nullptr;
-}
-
-ConfirmationLayer *PopoverRoot::createConfirmationLayer()
-{
-    return nullptr;
+    return m_detail->screen();
 }
 
 void PopoverRoot::showRoute()
 {
     // The detail of a listener that has gone shows the list; the route stays as it is.
-    const std::optional<QString> &id = m_store.route().detailID();
-    const std::optional<TideWardenKit::ListeningPort> listener =
-        id ? m_store.port(*id) : std::nullopt;
-    if (listener && !m_detail)
-        m_detail = createDetailScreen();
-    const bool detail = listener && m_detail;
-
+    const bool detail = m_detail->screen() != nullptr;
+    if (detail == m_detail->isVisible() && detail == m_list->isHidden())
+        return;
     if (detail) {
-        if (m_detail->parentWidget() != this || m_layout->indexOf(m_detail) < 0)
-            m_layout->insertWidget(0, m_detail);
-        m_detail->showListener(*listener);
-        if (m_detailID != *id || m_list->isVisible()) {
-            m_list->hide();
-            Motion::fadeIn(m_detail, 200);
-        }
-        m_detailID = *id;
+        m_list->hide();
+        Motion::fadeIn(m_detail, 200);
     } else {
-        if (m_detail) {
-            // Leaving the detail screen ends it (and what it started, such as statistics).
-            m_detail->deleteLater();
-            m_detail->hide();
-            m_detail = nullptr;
-            m_detailID.clear();
-        }
-        if (m_list->isHidden())
-            Motion::fadeIn(m_list, 200);
+        m_detail->hide();
+        Motion::fadeIn(m_list, 200);
     }
     updateGeometry();
 }
@@ -107,18 +91,16 @@ void PopoverRoot::showConfirmation()
     const std::optional<KillRequest> &request = m_store.confirm();
     setMinimumHeight(request ? minimumHeightWithCard : 0);
     if (request) {
-        const bool entering = !m_confirmation;
-        if (entering)
-            m_confirmation = createConfirmationLayer();
-        if (m_confirmation) {
+        if (!m_confirmation) {
+            m_confirmation = new KillConfirmOverlay(m_store, *request, this);
             m_confirmation->setGeometry(rect());
             m_confirmation->raise();
-            m_confirmation->showRequest(*request);
-            if (entering)
-                Motion::fadeIn(m_confirmation, 180);
+            Motion::fadeIn(m_confirmation, 180);
+        } else {
+            m_confirmation->setRequest(*request);
         }
     } else if (m_confirmation) {
-        ConfirmationLayer *leaving = m_confirmation;
+        KillConfirmOverlay *leaving = m_confirmation;
         m_confirmation = nullptr;
         Motion::fadeOut(leaving, 180);
         if (Motion::enabled())

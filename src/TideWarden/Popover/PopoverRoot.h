@@ -10,8 +10,6 @@
 // at least 420 while a confirmation shows. Screens are built once per state and updated in
 // place while it lasts.
 
-#include "ScreenSlots.h"
-
 #include <QWidget>
 
 #include <functional>
@@ -25,6 +23,9 @@ class PortStore;
 
 namespace TideWarden::Popover {
 
+class DetailScreen;
+class DetailSlot;
+class KillConfirmOverlay;
 class ListScreen;
 
 class PopoverRoot : public QWidget
@@ -44,8 +45,8 @@ public:
 
     ListScreen *listScreen() const { return m_list; }
     // The detail screen while the route shows one, else none.
-    ListenerScreen *detailScreen() const { return m_detail; }
-    ConfirmationLayer *confirmationLayer() const { return m_confirmation; }
+    DetailScreen *detailScreen() const;
+    KillConfirmOverlay *confirmationLayer() const { return m_confirmation; }
     bool hasChrome() const { return m_chrome; }
     // The panel's shortcuts: Find, Rescan, Settings, Quit and the Escape step.
     QList<QAction *> shortcuts() const { return actions(); }
@@ -63,18 +64,14 @@ private:
                          std::function<void()> action);
     void showRoute();
     void showConfirmation();
-    // The detail screen and the confirmation card come from their own files.
-    ListenerScreen *createDetailScreen();
-    ConfirmationLayer *createConfirmationLayer();
 
     PortStore &m_store;
     const bool m_chrome;
     std::function<void()> m_quit;
     QVBoxLayout *m_layout;
     ListScreen *m_list;
-    ListenerScreen *m_detail = nullptr;
-    QString m_detailID;
-    ConfirmationLayer *m_confirmation = nullptr;
+    DetailSlot *m_detail;
+    KillConfirmOverlay *m_confirmation = nullptr;
 };
 
 } // namespace TideWarden::Popover
