@@ -200,6 +200,11 @@ bool open(const QString &desktopId, const QUrl &target)
     return startEntry(desktopId, target, std::nullopt);
 }
 
+bool launch(const QString &desktopId)
+{
+    return startEntry(desktopId, std::nullopt, std::nullopt);
+}
+
 bool openTerminal(const QString &desktopId, const QString &folder)
 {
     return startEntry(desktopId, std::nullopt, folder);

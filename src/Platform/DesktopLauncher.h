@@ -30,6 +30,10 @@ std::optional<QStringList> commandLine(const DesktopEntries::Entry &entry,
 // its Exec line is unusable or its program cannot be started.
 bool open(const QString &desktopId, const QUrl &target);
 
+// Starts the application of `desktopId` without a target, as its menu entry would. False
+// as for open().
+bool launch(const QString &desktopId);
+
 // Starts the terminal of `desktopId` with `folder` as its working directory. False as
 // for open().
 bool openTerminal(const QString &desktopId, const QString &folder);

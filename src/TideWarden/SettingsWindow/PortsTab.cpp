@@ -1,0 +1,231 @@
+#include "PortsTab.h"
+
+#include "Fonts.h"
+
+#include <QPainter>
+
+using namespace Qt::StringLiterals;
+
+namespace TideWarden::SettingsWindow {
+
+using TideWardenKit::HiddenRule;
+using Views::Color;
+namespace Theme = Views::Theme;
+namespace Fonts = Views::Fonts;
+
+PortField::PortField(SettingsBinder &binder, qint64 SettingsData::*field, const QString &label,
+                     QWidget *parent)
+    : QLineEdit(parent), m_binder(binder), m_field(field)
+{
+    setFrame(false);
+    setPlaceholderText(label);
+    setAccessibleName(label);
+    setFont(Fonts::mono(12.5));
+    setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    setTextMargins(8, 0, 8, 0);
+    setFixedSize(72, 24);
+    setAttribute(Qt::WA_MacShowFocusRect, false);
+    connect(this, &QLineEdit::textEdited, this, [this](const QString &text) {
+        if (const auto value = SettingsForms::rangeFieldValue(text))
+            m_binder.write(m_field, *value);
+    });
+    connect(this, &QLineEdit::returnPressed, this, &PortField::showStored);
+    showStored();
+}
+
+void PortField::showStored()
+{
+    setText(QString::number(m_binder.data().*m_field));
+}
+
+// The card colour in a rounded rectangle with a faint border, under the line edit's text.
+void PortField::paintEvent(QPaintEvent *event)
+{
+    {
+        QPainter painter(this);
+        paintRoundedPanel(painter, QRectF(rect()), 6, Theme::card, Color::primary(0.25));
+    }
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::Base, Qt::transparent);
+    palette.setColor(QPalette::Text, Theme::text.resolved());
+    palette.setColor(QPalette::PlaceholderText, Theme::secondary.resolved());
+    if (palette != this->palette())
+        setPalette(palette);
+    QLineEdit::paintEvent(event);
+}
+
+PortsTab::PortsTab(AppSettings &settings, QWidget *parent)
+    : QWidget(parent), m_binder(&settings, this)
+{
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(18);
+    layout->addWidget(showGroup());
+    buildHiddenTable();
+    layout->addWidget(m_hiddenTable);
+    buildNamesTable();
+    layout->addWidget(m_namesTable);
+}
+
+QWidget *PortsTab::showGroup()
+{
+    auto *group = new SGroup(u"Show in list"_s, std::nullopt, this);
+    m_binder.toggle(group->add(new SToggleRow(u"Only processes I own"_s))->toggle(),
+                    &SettingsData::onlyMine);
+    m_binder.toggle(
+        group->add(new SToggleRow(u"Background services"_s, u"Postgres, Redis, MySQL, Ollama…"_s))
+            ->toggle(),
+        &SettingsData::showServices);
+    m_binder.toggle(
+        group->add(new SToggleRow(u"System ports"_s, u"AirPlay Receiver, rapportd, CUPS"_s))
+            ->toggle(),
+        &SettingsData::showSystem);
+    m_binder.toggle(
+        group->add(new SToggleRow(u"Merge IPv4 and IPv6 sockets of the same process"_s))->toggle(),
+        &SettingsData::mergeSockets);
+
+    auto *range = new QWidget;
+    auto *rangeLayout = new QHBoxLayout(range);
+    rangeLayout->setContentsMargins(0, 0, 0, 0);
+    rangeLayout->setSpacing(8);
+    auto *lowest = new PortField(m_binder, &SettingsData::portMin, u"Lowest port"_s, range);
+    lowest->setObjectName(u"portMin"_s);
+    auto *highest = new PortField(m_binder, &SettingsData::portMax, u"Highest port"_s, range);
+    highest->setObjectName(u"portMax"_s);
+    rangeLayout->addWidget(lowest);
+    rangeLayout->addWidget(new Views::ColorLabel(u"to"_s, Fonts::ui(12.5), Theme::body, range));
+    rangeLayout->addWidget(highest);
+    group->add(new SRow(u"Port range"_s, std::nullopt, range));
+    return group;
+}
+
+void PortsTab::openForm(PlusMinusBar *bar, const QList<std::pair<QString, QString>> &fields,
+                        std::function<bool(const QStringList &)> accept)
+{
+    if (m_popover)
+        m_popover->close();
+    m_popover = new EntryPopover(
+        fields,
+        [this, accept](const QStringList &values) {
+            if (!accept(values))
+                return false;
+            if (m_popover)
+                m_popover->close();
+            return true;
+        },
+        bar);
+    m_popover->open();
+}
+
+void PortsTab::buildHiddenTable()
+{
+    m_hiddenTable = new TableSection(
+        u"Hidden ports"_s, TableColumns{{u"Port"_s, 120}, {u"Process"_s, 150}, {u"Reason"_s, {}}},
+        u"No hidden ports"_s, u"Add hidden port"_s, u"Remove selected"_s, this);
+    PlusMinusBar *bar = m_hiddenTable->bar();
+    connect(bar, &PlusMinusBar::addClicked, this, [this, bar] {
+        openForm(bar,
+                 {{u"Port or range"_s, u"3000 or 49152-65535"_s},
+                  {u"Process (optional)"_s, u"e.g. node"_s},
+                  {u"Reason"_s, u"Optional note"_s}},
+                 [this](const QStringList &values) {
+                     const auto rule = SettingsForms::hiddenRuleEntry(values);
+                     if (rule)
+                         m_binder.write(&SettingsData::hidden,
+                                        m_binder.data().hidden + QList{*rule});
+                     return rule.has_value();
+                 });
+    });
+    connect(bar, &PlusMinusBar::removeClicked, this, [this] {
+        if (!m_selectedHidden)
+            return;
+        QList<HiddenRule> rules = m_binder.data().hidden;
+        rules.removeIf([this](const HiddenRule &rule) { return rule.id == *m_selectedHidden; });
+        m_binder.write(&SettingsData::hidden, rules);
+        selectHidden(std::nullopt);
+    });
+    m_binder.follow([this](const SettingsData &data) { showHiddenRows(data.hidden); });
+}
+
+void PortsTab::showHiddenRows(const QList<HiddenRule> &rules)
+{
+    if (rules == m_shownRules && !m_hiddenTable->rows().isEmpty())
+        return;
+    m_shownRules = rules;
+    QList<TableRow *> rows;
+    for (qsizetype i = 0; i < rules.size(); ++i) {
+        const HiddenRule &rule = rules[i];
+        auto *row = new TableRow(int(i), rule.id == m_selectedHidden);
+        row->addText(rule.portLabel(), Fonts::mono(12.5), 120);
+        row->addText(rule.process.isEmpty() ? u"Any"_s : rule.process, Fonts::ui(12.5), 150);
+        row->addText(rule.reason, Fonts::ui(12.5), std::nullopt, 0.85);
+        connect(row, &TableRow::clicked, this, [this, id = rule.id] { selectHidden(id); });
+        rows.append(row);
+    }
+    m_hiddenTable->setRows(rows);
+}
+
+void PortsTab::selectHidden(std::optional<QUuid> id)
+{
+    m_selectedHidden = id;
+    const QList<TableRow *> rows = m_hiddenTable->rows();
+    for (qsizetype i = 0; i < rows.size(); ++i)
+        rows[i]->setSelected(m_shownRules[i].id == id);
+    m_hiddenTable->bar()->setCanRemove(id.has_value());
+}
+
+void PortsTab::buildNamesTable()
+{
+    m_namesTable =
+        new TableSection(u"Custom names"_s, TableColumns{{u"Port"_s, 120}, {u"Shown as"_s, {}}},
+                         u"Give a port a friendly name, like “Mailpit inbox”."_s,
+                         u"Add custom name"_s, u"Remove selected"_s, this);
+    PlusMinusBar *bar = m_namesTable->bar();
+    connect(bar, &PlusMinusBar::addClicked, this, [this, bar] {
+        openForm(bar, {{u"Port"_s, u"5432"_s}, {u"Shown as"_s, u"Postgres (local)"_s}},
+                 [this](const QStringList &values) {
+                     const auto names =
+                         SettingsForms::withCustomName(m_binder.data().customNames, values);
+                     if (names)
+                         m_binder.write(&SettingsData::customNames, *names);
+                     return names.has_value();
+                 });
+    });
+    connect(bar, &PlusMinusBar::removeClicked, this, [this] {
+        if (!m_selectedName)
+            return;
+        QList<CustomName> names = m_binder.data().customNames;
+        names.removeIf([this](const CustomName &entry) { return entry.id == *m_selectedName; });
+        m_binder.write(&SettingsData::customNames, names);
+        selectName(std::nullopt);
+    });
+    m_binder.follow([this](const SettingsData &data) { showNameRows(data.customNames); });
+}
+
+void PortsTab::showNameRows(const QList<CustomName> &names)
+{
+    if (names == m_shownNames && !m_namesTable->rows().isEmpty())
+        return;
+    m_shownNames = names;
+    QList<TableRow *> rows;
+    for (qsizetype i = 0; i < names.size(); ++i) {
+        const CustomName &entry = names[i];
+        auto *row = new TableRow(int(i), entry.id == m_selectedName);
+        row->addText(QString::number(entry.port), Fonts::mono(12.5), 120);
+        row->addText(entry.name, Fonts::ui(12.5), std::nullopt);
+        connect(row, &TableRow::clicked, this, [this, id = entry.id] { selectName(id); });
+        rows.append(row);
+    }
+    m_namesTable->setRows(rows);
+}
+
+void PortsTab::selectName(std::optional<QUuid> id)
+{
+    m_selectedName = id;
+    const QList<TableRow *> rows = m_namesTable->rows();
+    for (qsizetype i = 0; i < rows.size(); ++i)
+        rows[i]->setSelected(m_shownNames[i].id == id);
+    m_namesTable->bar()->setCanRemove(id.has_value());
+}
+
+} // namespace TideWarden::SettingsWindow

@@ -1,0 +1,133 @@
+#include "SettingsRows.h"
+
+#include "Fonts.h"
+#include "Painting.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QPainterPath>
+
+using namespace Qt::StringLiterals;
+
+namespace TideWarden::SettingsWindow {
+
+using Views::Color;
+namespace Theme = Views::Theme;
+namespace Fonts = Views::Fonts;
+
+void paintRoundedPanel(QPainter &painter, const QRectF &rect, qreal radius, const Color &fill,
+                       const Color &border)
+{
+    Views::fillContinuousRect(painter, rect, radius, fill.resolved());
+    Views::strokeContinuousRect(painter, rect, radius, border.resolved(), 0.5);
+}
+
+SettingsCard::SettingsCard(bool hairlines, QWidget *parent)
+    : QWidget(parent), m_rows(new QVBoxLayout(this)), m_hairlines(hairlines)
+{
+    m_rows->setContentsMargins(0, 0, 0, 0);
+    m_rows->setSpacing(0);
+}
+
+// Card fill and border; a 0.5 line at the top edge of each visible row after the first.
+void SettingsCard::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    const QRectF bounds(rect());
+    paintRoundedPanel(painter, bounds, 10, Theme::card, Color::primary(0.09));
+    if (!m_hairlines)
+        return;
+    painter.setClipPath(Views::continuousRect(bounds, 10));
+    bool first = true;
+    for (int i = 0; i < m_rows->count(); ++i) {
+        const QWidget *row = m_rows->itemAt(i)->widget();
+        if (!row || row->isHidden())
+            continue;
+        if (!first)
+            painter.fillRect(QRectF(0, row->y() - 0.25, width(), 0.5),
+                             Color::primary(0.08).resolved());
+        first = false;
+    }
+}
+
+Views::ColorLabel *groupHeading(const QString &title, QWidget *parent)
+{
+    auto *label = new Views::ColorLabel(title, Fonts::ui(12, Fonts::semibold), Theme::body, parent);
+    label->setContentsMargins(4, 0, 4, 0);
+    return label;
+}
+
+QWidget *groupFootnote(const QString &text, QWidget *parent)
+{
+    auto *box = new QWidget(parent);
+    auto *layout = new QVBoxLayout(box);
+    layout->setContentsMargins(4, 2, 4, 0);
+    auto *label = new Views::ColorLabel(text, Fonts::ui(11.5), Theme::secondary, box);
+    label->setWrapping(true);
+    label->setObjectName(u"footnote"_s);
+    layout->addWidget(label);
+    return box;
+}
+
+SGroup::SGroup(const std::optional<QString> &title, const std::optional<QString> &footnote,
+               QWidget *parent)
+    : QWidget(parent), m_card(new SettingsCard(true, this))
+{
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(6);
+    if (title)
+        layout->addWidget(groupHeading(*title, this));
+    layout->addWidget(m_card);
+    if (footnote)
+        layout->addWidget(groupFootnote(*footnote, this));
+}
+
+SRow::SRow(const QString &title, const std::optional<QString> &subtitle, QWidget *control,
+           QWidget *parent)
+    : QWidget(parent), m_control(control)
+{
+    auto *layout = new QHBoxLayout(this);
+    layout->setContentsMargins(12, 6, 12, 6);
+    layout->setSpacing(16);
+    auto *texts = new QVBoxLayout;
+    texts->setSpacing(1);
+    auto *titleLabel = new Views::ColorLabel(title, Fonts::ui(13), Theme::text, this);
+    titleLabel->setObjectName(u"rowTitle"_s);
+    texts->addWidget(titleLabel);
+    if (subtitle) {
+        auto *subtitleLabel =
+            new Views::ColorLabel(*subtitle, Fonts::ui(11.5), Theme::secondary, this);
+        subtitleLabel->setObjectName(u"rowSubtitle"_s);
+        texts->addWidget(subtitleLabel);
+    }
+    layout->addLayout(texts);
+    layout->addStretch(1);
+    control->setParent(this);
+    control->setAccessibleName(title);
+    layout->addWidget(control, 0, Qt::AlignVCenter);
+    setMinimumHeight(38);
+}
+
+SToggleRow::SToggleRow(const QString &title, const std::optional<QString> &subtitle,
+                       QWidget *parent)
+    : SRow(title, subtitle, new SwitchButton, parent)
+{
+}
+
+SPickerRow::SPickerRow(const QString &title, const std::optional<QString> &subtitle,
+                       QWidget *parent)
+    : SRow(title, subtitle, new QComboBox, parent)
+{
+    picker()->setFont(Fonts::ui(12.5));
+    picker()->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    picker()->setFocusPolicy(Qt::TabFocus);
+}
+
+SSegmentRow::SSegmentRow(const QString &title, const QStringList &segments, QWidget *parent)
+    : SRow(title, std::nullopt, new SegmentedControl(segments), parent)
+{
+}
+
+} // namespace TideWarden::SettingsWindow

@@ -1,0 +1,213 @@
+#include "SettingsView.h"
+
+#include "AlertsTab.h"
+#include "Fonts.h"
+#include "GeneralTab.h"
+#include "Icons.h"
+#include "Painting.h"
+#include "PortsTab.h"
+#include "ProjectsTab.h"
+#include "Theme.h"
+
+#include <QButtonGroup>
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QScrollBar>
+
+using namespace Qt::StringLiterals;
+
+namespace TideWarden::SettingsWindow {
+
+using Views::Color;
+namespace Theme = Views::Theme;
+namespace Fonts = Views::Fonts;
+
+namespace {
+
+// The bundled symbol of each tab.
+QString symbolOf(SettingsTab tab)
+{
+    switch (tab) {
+    case SettingsTab::general:
+        return u"gearshape"_s;
+    case SettingsTab::ports:
+        return u"list.bullet"_s;
+    case SettingsTab::projects:
+        return u"folder"_s;
+    case SettingsTab::alerts:
+        return u"bell"_s;
+    case SettingsTab::about:
+        return u"info.circle"_s;
+    }
+    return {};
+}
+
+// One tab of the bar: the symbol over the title, accent-coloured on a faint rounded fill
+// while selected.
+class TabButton : public QAbstractButton
+{
+public:
+    TabButton(SettingsTab tab, QWidget *parent) : QAbstractButton(parent), m_tab(tab)
+    {
+        setText(title(tab));
+        setAccessibleName(text());
+        setFont(Fonts::ui(11, Fonts::medium));
+        setCheckable(true);
+        setCursor(Qt::PointingHandCursor);
+        setFocusPolicy(Qt::TabFocus);
+    }
+
+    // The label is at least 66 wide, padded 6 left and right, 6 above and 5 below.
+    QSize sizeHint() const override
+    {
+        const int label = std::max(66, fontMetrics().horizontalAdvance(text()));
+        return {label + 12, 6 + 20 + 3 + fontMetrics().height() + 5};
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        if (isChecked())
+            Views::fillContinuousRect(painter, QRectF(rect()), 8, Color::primary(0.07).resolved());
+        const QColor ink = (isChecked() ? Theme::accent : Theme::body).resolved();
+        Views::Icons::paint(painter, symbolOf(m_tab), QPointF(width() / 2.0, 6 + 10),
+                            19, ink);
+        painter.setPen(ink);
+        painter.drawText(QRect(0, 6 + 20 + 3, width(), fontMetrics().height()), Qt::AlignCenter,
+                         text());
+    }
+
+private:
+    SettingsTab m_tab;
+};
+
+class TabBar : public QWidget
+{
+public:
+    TabBar(SettingsNav &nav, QWidget *parent) : QWidget(parent)
+    {
+        auto *layout = new QHBoxLayout(this);
+        layout->setContentsMargins(0, 8, 0, 8);
+        layout->setSpacing(4);
+        layout->addStretch(1);
+        for (const SettingsTab tab : allCases<SettingsTab>()) {
+            auto *button = new TabButton(tab, this);
+            m_group.addButton(button, int(tab));
+            layout->addWidget(button);
+        }
+        layout->addStretch(1);
+        m_group.setExclusive(true);
+        connect(&m_group, &QButtonGroup::idClicked, this,
+                [&nav](int id) { nav.setTab(SettingsTab(id)); });
+        select(nav.tab());
+        connect(&nav, &SettingsNav::tabChanged, this, [this, &nav] { select(nav.tab()); });
+    }
+
+    void select(SettingsTab tab) { m_group.button(int(tab))->setChecked(true); }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.fillRect(rect(), Theme::settingsToolbar.resolved());
+        painter.fillRect(QRectF(0, height() - 0.5, width(), 0.5), Theme::hairline.resolved());
+    }
+
+private:
+    QButtonGroup m_group;
+};
+
+} // namespace
+
+SettingsView::SettingsView(SettingsNav &nav, AppSettings &settings, PortStore &store,
+                           std::optional<UpdateControls> updates, QWidget *parent)
+    : QWidget(parent), m_nav(nav), m_settings(settings), m_store(store),
+      m_updates(std::move(updates)), m_tabBar(new TabBar(nav, this)),
+      m_scroll(new QScrollArea(this))
+{
+    setFixedWidth(viewWidth);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(m_tabBar);
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroll->viewport()->setAutoFillBackground(false);
+    m_scroll->setFixedHeight(400);
+    layout->addWidget(m_scroll);
+    showTab(nav.tab());
+    connect(&nav, &SettingsNav::tabChanged, this, [this] { showTab(m_nav.tab()); });
+}
+
+QWidget *SettingsView::buildTab(SettingsTab tab)
+{
+    switch (tab) {
+    case SettingsTab::general:
+        return new GeneralTab(m_settings);
+    case SettingsTab::ports:
+        return new PortsTab(m_settings);
+    case SettingsTab::projects:
+        return new ProjectsTab(m_settings, m_store);
+    case SettingsTab::alerts:
+        return new AlertsTab(m_settings);
+    case SettingsTab::about:
+        return new AboutTab(m_updates);
+    }
+    return new QWidget;
+}
+
+// The selected tab, new, padded 24 left and right, 20 above and 24 below.
+void SettingsView::showTab(SettingsTab tab)
+{
+    auto *page = new QWidget;
+    page->setAutoFillBackground(false);
+    auto *layout = new QVBoxLayout(page);
+    layout->setContentsMargins(24, 20, 24, 24);
+    layout->setSpacing(0);
+    m_content = buildTab(tab);
+    m_content->setParent(page);
+    layout->addWidget(m_content);
+    layout->addStretch(1);
+    // Hidden at once, so that a recorder inside lets go of the keyboard now.
+    if (QWidget *old = m_scroll->takeWidget()) {
+        old->hide();
+        old->deleteLater();
+    }
+    m_scroll->setWidget(page);
+    page->installEventFilter(this);
+    fitHeight();
+}
+
+bool SettingsView::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_scroll->widget() && event->type() == QEvent::LayoutRequest)
+        fitHeight();
+    return QWidget::eventFilter(watched, event);
+}
+
+// The scroll area as tall as the padded tab at the window's width, but no taller than 720.
+void SettingsView::fitHeight()
+{
+    QWidget *page = m_scroll->widget();
+    if (!page)
+        return;
+    QLayout *layout = page->layout();
+    layout->activate();
+    const int content = layout->hasHeightForWidth() ? layout->totalHeightForWidth(viewWidth)
+                                                    : layout->totalSizeHint().height();
+    m_scroll->setFixedHeight(std::min(content, maximumScrollHeight));
+    m_scroll->setVerticalScrollBarPolicy(content > maximumScrollHeight ? Qt::ScrollBarAsNeeded
+                                                                       : Qt::ScrollBarAlwaysOff);
+}
+
+void SettingsView::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.fillRect(rect(), Theme::settingsBG.resolved());
+}
+
+} // namespace TideWarden::SettingsWindow
