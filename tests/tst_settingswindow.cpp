@@ -16,7 +16,6 @@
 #include <QAction>
 #include <QDir>
 #include <QFile>
-#include <QGraphicsOpacityEffect>
 #include <QJsonDocument>
 #include <QListView>
 #include <QRegularExpression>
@@ -658,16 +657,28 @@ private slots:
         QTRY_VERIFY(!chip(u"deno.json"_s));
 
         // Detection from the working directory off: the row is dimmed and takes no clicks.
+        // The darkest ink of a chip drawn on white.
+        const auto darkest = [](QWidget *widget) {
+            QImage image(widget->size(), QImage::Format_ARGB32);
+            image.fill(Qt::white);
+            widget->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+            int gray = 255;
+            for (int y = 0; y < image.height(); ++y) {
+                for (int x = 0; x < image.width(); ++x)
+                    gray = std::min(gray, qGray(image.pixel(x, y)));
+            }
+            return gray;
+        };
+        const int bright = darkest(chip(u"package.json"_s));
         QTest::mouseClick(static_cast<SToggleRow *>(
                               row(projects, u"Find project from the process’s working directory"_s))
                               ->toggle(),
                           Qt::LeftButton);
         QCOMPARE(saves.count(), 3);
         QVERIFY(!projects->markerRow()->isEnabled());
-        auto *effect =
-            qobject_cast<QGraphicsOpacityEffect *>(projects->markerRow()->graphicsEffect());
-        QCOMPARE(effect->opacity(), 0.45);
         QAbstractButton *package = chip(u"package.json"_s);
+        QVERIFY2(darkest(package) > bright + 60,
+                 qPrintable(u"%1 %2"_s.arg(darkest(package)).arg(bright)));
         QVERIFY(package);
         QTest::mouseClick(package, Qt::LeftButton);
         QCOMPARE(saves.count(), 3);
@@ -1092,8 +1103,7 @@ private slots:
         for (const SettingsTab tab : allCases<SettingsTab>()) {
             nav.setTab(tab);
             view.adjustSize();
-            const QStringList written =
-                ViewShots::save(&view, u"settings-"_s + rawValue(tab));
+            const QStringList written = ViewShots::save(&view, u"settings-"_s + rawValue(tab));
             QCOMPARE(written.size(), 2);
         }
         // The Ports tab with its form open.

@@ -9,7 +9,6 @@
 #include <QAction>
 #include <QDir>
 #include <QFileDialog>
-#include <QGraphicsOpacityEffect>
 #include <QListView>
 #include <QPainter>
 #include <QTreeView>
@@ -23,6 +22,13 @@ namespace Theme = Views::Theme;
 namespace Fonts = Views::Fonts;
 
 namespace {
+
+// The marker row is drawn at 0.45 while it is disabled (detection from the working
+// directory is off).
+qreal rowOpacity(const QWidget *widget)
+{
+    return widget->isEnabled() ? 1.0 : 0.45;
+}
 
 // One marker file: its name in a small rounded chip, tinted when on, dashed when off. A
 // click flips it; its context menu removes it.
@@ -53,6 +59,7 @@ protected:
     {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
+        painter.setOpacity(rowOpacity(this));
         const QRectF bounds(rect());
         if (m_on) {
             Views::fillContinuousRect(painter, bounds, 5, Color::primary(0.07).resolved());
@@ -93,6 +100,7 @@ protected:
     void paintEvent(QPaintEvent *) override
     {
         QPainter painter(this);
+        painter.setOpacity(rowOpacity(this));
         painter.setPen(Theme::accent.resolved());
         painter.drawText(rect(), Qt::AlignCenter, text());
     }
@@ -276,19 +284,17 @@ void ProjectsTab::buildMarkerRow()
     auto *layout = new QVBoxLayout(m_markerRow);
     layout->setContentsMargins(12, 9, 12, 9);
     layout->setSpacing(8);
-    layout->addWidget(
-        new Views::ColorLabel(u"Marker files"_s, Fonts::ui(13), Theme::text, m_markerRow));
+    auto *title = new Views::ColorLabel(u"Marker files"_s, Fonts::ui(13), Theme::text, m_markerRow);
+    layout->addWidget(title);
     auto *chips = new QWidget(m_markerRow);
     m_chips = new Views::FlowLayout(chips, 6);
     layout->addWidget(chips);
     m_addMarker = new AddChipButton(chips);
     connect(m_addMarker, &QAbstractButton::clicked, this, &ProjectsTab::openMarkerForm);
     m_chips->addWidget(m_addMarker);
-    auto *dimming = new QGraphicsOpacityEffect(m_markerRow);
-    m_markerRow->setGraphicsEffect(dimming);
-    m_binder.follow([this, dimming](const SettingsData &data) {
+    m_binder.follow([this, title](const SettingsData &data) {
         m_markerRow->setEnabled(data.detectFromWorkingDirectory);
-        dimming->setOpacity(data.detectFromWorkingDirectory ? 1.0 : 0.45);
+        title->setOpacity(rowOpacity(m_markerRow));
         showMarkers(data.markers);
     });
 }

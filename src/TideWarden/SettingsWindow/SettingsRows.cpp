@@ -51,6 +51,17 @@ void SettingsCard::paintEvent(QPaintEvent *)
     }
 }
 
+Views::ColorLabel *wrappingLabel(const QString &text, const QFont &font, Color color,
+                                 QWidget *parent)
+{
+    auto *label = new Views::ColorLabel(text, font, color, parent);
+    label->setWrapping(true);
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Minimum);
+    policy.setHeightForWidth(true);
+    label->setSizePolicy(policy);
+    return label;
+}
+
 Views::ColorLabel *groupHeading(const QString &title, QWidget *parent)
 {
     auto *label = new Views::ColorLabel(title, Fonts::ui(12, Fonts::semibold), Theme::body, parent);
@@ -63,8 +74,7 @@ QWidget *groupFootnote(const QString &text, QWidget *parent)
     auto *box = new QWidget(parent);
     auto *layout = new QVBoxLayout(box);
     layout->setContentsMargins(4, 2, 4, 0);
-    auto *label = new Views::ColorLabel(text, Fonts::ui(11.5), Theme::secondary, box);
-    label->setWrapping(true);
+    auto *label = wrappingLabel(text, Fonts::ui(11.5), Theme::secondary, box);
     label->setObjectName(u"footnote"_s);
     layout->addWidget(label);
     return box;

@@ -37,6 +37,11 @@ private:
     bool m_hairlines;
 };
 
+// A label that wraps onto as many lines as its width needs; the box layouts give it the
+// height of its lines, never cutting them.
+Views::ColorLabel *wrappingLabel(const QString &text, const QFont &font, Views::Color color,
+                                 QWidget *parent);
+
 // The semibold caption above a card, as SGroup and the table sections show it.
 Views::ColorLabel *groupHeading(const QString &title, QWidget *parent = nullptr);
 // The grey note under a card, wrapping within the card's width.

@@ -73,8 +73,7 @@ protected:
         if (isChecked())
             Views::fillContinuousRect(painter, QRectF(rect()), 8, Color::primary(0.07).resolved());
         const QColor ink = (isChecked() ? Theme::accent : Theme::body).resolved();
-        Views::Icons::paint(painter, symbolOf(m_tab), QPointF(width() / 2.0, 6 + 10),
-                            19, ink);
+        Views::Icons::paint(painter, symbolOf(m_tab), QPointF(width() / 2.0, 6 + 10), 19, ink);
         painter.setPen(ink);
         painter.drawText(QRect(0, 6 + 20 + 3, width(), fontMetrics().height()), Qt::AlignCenter,
                          text());

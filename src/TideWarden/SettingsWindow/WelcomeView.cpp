@@ -6,6 +6,7 @@
 #include "IconTile.h"
 #include "Icons.h"
 #include "Painting.h"
+#include "SettingsRows.h"
 #include "Theme.h"
 
 #include <QHBoxLayout>
@@ -164,11 +165,10 @@ QWidget *WelcomeView::header()
     title->setAlignment(Qt::AlignCenter);
     layout->addWidget(title);
     layout->addSpacing(6);
-    auto *pitch = new Views::ColorLabel(
+    auto *pitch = wrappingLabel(
         u"Never see “port 3000 is already in use” again. Tide Warden lives in your system tray "
         u"and keeps an eye on localhost."_s,
         Fonts::ui(13.5), Theme::body, header);
-    pitch->setWrapping(true);
     pitch->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     pitch->setMaximumWidth(380);
     pitch->setObjectName(u"pitch"_s);
@@ -204,10 +204,8 @@ QWidget *WelcomeView::features()
         texts->setSpacing(2);
         texts->addWidget(new Views::ColorLabel(feature.title, Fonts::ui(13, Fonts::semibold),
                                                Theme::text, features));
-        auto *description =
-            new Views::ColorLabel(feature.description, Fonts::ui(12.5), Theme::body, features);
-        description->setWrapping(true);
-        texts->addWidget(description);
+        texts->addWidget(
+            wrappingLabel(feature.description, Fonts::ui(12.5), Theme::body, features));
         row->addLayout(texts, 1);
         layout->addLayout(row);
     }
