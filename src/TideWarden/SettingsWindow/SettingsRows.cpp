@@ -51,11 +51,12 @@ void SettingsCard::paintEvent(QPaintEvent *)
     }
 }
 
-Views::ColorLabel *wrappingLabel(const QString &text, const QFont &font, Color color,
+Views::ColorLabel *wrappingLabel(const QString &text, const QFont &font, Color color, int width,
                                  QWidget *parent)
 {
     auto *label = new Views::ColorLabel(text, font, color, parent);
     label->setWrapping(true);
+    label->setMaximumWidth(width);
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Minimum);
     policy.setHeightForWidth(true);
     label->setSizePolicy(policy);
@@ -74,7 +75,7 @@ QWidget *groupFootnote(const QString &text, QWidget *parent)
     auto *box = new QWidget(parent);
     auto *layout = new QVBoxLayout(box);
     layout->setContentsMargins(4, 2, 4, 0);
-    auto *label = wrappingLabel(text, Fonts::ui(11.5), Theme::secondary, box);
+    auto *label = wrappingLabel(text, Fonts::ui(11.5), Theme::secondary, tabContentWidth - 8, box);
     label->setObjectName(u"footnote"_s);
     layout->addWidget(label);
     return box;

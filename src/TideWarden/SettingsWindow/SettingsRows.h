@@ -37,10 +37,12 @@ private:
     bool m_hairlines;
 };
 
-// A label that wraps onto as many lines as its width needs; the box layouts give it the
-// height of its lines, never cutting them.
+// A label that wraps onto as many lines as `width` needs, the width it is laid out at, so
+// that its size hint already holds all of its lines and no layout cuts them.
 Views::ColorLabel *wrappingLabel(const QString &text, const QFont &font, Views::Color color,
-                                 QWidget *parent);
+                                 int width, QWidget *parent);
+// The width of a settings tab's content: the window's width less the tab's padding.
+inline constexpr int tabContentWidth = 620 - 2 * 24;
 
 // The semibold caption above a card, as SGroup and the table sections show it.
 Views::ColorLabel *groupHeading(const QString &title, QWidget *parent = nullptr);

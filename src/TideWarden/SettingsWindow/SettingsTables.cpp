@@ -273,7 +273,8 @@ TableSection::TableSection(const QString &heading, const std::optional<TableColu
     m_empty = new QWidget(m_card);
     auto *emptyLayout = new QVBoxLayout(m_empty);
     emptyLayout->setContentsMargins(14, 14, 14, 14);
-    auto *empty = wrappingLabel(emptyText, Fonts::ui(12), Theme::secondary, m_empty);
+    auto *empty =
+        wrappingLabel(emptyText, Fonts::ui(12), Theme::secondary, tabContentWidth - 28, m_empty);
     empty->setObjectName(u"emptyText"_s);
     emptyLayout->addWidget(empty);
     m_card->rows()->addWidget(m_empty);

@@ -25,6 +25,8 @@ namespace Fonts = Views::Fonts;
 namespace {
 
 constexpr Color featureInk = Color::dynamic(0x0A5CC0, 0x6CB2FF);
+// The features' insets, tile and spacing leave this much for a description.
+constexpr int descriptionWidth = WelcomeView::viewWidth - 2 * 64 - 36 - 14;
 
 // The rounded tile with a feature's symbol.
 class FeatureTile : public QWidget
@@ -168,9 +170,8 @@ QWidget *WelcomeView::header()
     auto *pitch = wrappingLabel(
         u"Never see “port 3000 is already in use” again. Tide Warden lives in your system tray "
         u"and keeps an eye on localhost."_s,
-        Fonts::ui(13.5), Theme::body, header);
+        Fonts::ui(13.5), Theme::body, 380, header);
     pitch->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-    pitch->setMaximumWidth(380);
     pitch->setObjectName(u"pitch"_s);
     layout->addWidget(pitch, 0, Qt::AlignHCenter);
     return header;
@@ -204,8 +205,8 @@ QWidget *WelcomeView::features()
         texts->setSpacing(2);
         texts->addWidget(new Views::ColorLabel(feature.title, Fonts::ui(13, Fonts::semibold),
                                                Theme::text, features));
-        texts->addWidget(
-            wrappingLabel(feature.description, Fonts::ui(12.5), Theme::body, features));
+        texts->addWidget(wrappingLabel(feature.description, Fonts::ui(12.5), Theme::body,
+                                       descriptionWidth, features));
         row->addLayout(texts, 1);
         layout->addLayout(row);
     }
