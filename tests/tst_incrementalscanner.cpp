@@ -10,13 +10,17 @@
 #include <QDir>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <fcntl.h>
 #include <net/if.h>
+#include <netinet/in.h>
 #include <sched.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace TideWardenKit;
@@ -143,6 +147,7 @@ private slots:
     void initTestCase();
     void unchangedMachineWalksOnlyNewProcesses();
     void passedSocketFoundByNextFullScan();
+    void socketOfAnUnlistedProcessIsNoNews();
     void optionsChangeMakesAFullScan();
     void matchesFullScanUnderChurn();
 
@@ -217,6 +222,61 @@ void IncrementalScannerTest::passedSocketFoundByNextFullScan()
     const QList<ListeningPort> fullAfterMove = PortScanner::scan(m_options);
     QCOMPARE(fullAfterMove.size(), 3);
     QVERIFY2(moved == fullAfterMove, qPrintable(difference(moved, fullAfterMove)));
+}
+
+// A socket whose holder the scan does not list (here another user's) stays unclaimed from
+// scan to scan; that alone must not send every poll through every fd folder.
+void IncrementalScannerTest::socketOfAnUnlistedProcessIsNoNews()
+{
+    if (!m_skipReason.isEmpty())
+        QSKIP(qPrintable(m_skipReason));
+    if (::geteuid() != 0)
+        QSKIP("starting a process of another user needs root");
+    int ready[2];
+    QVERIFY(::pipe2(ready, O_CLOEXEC) == 0);
+    const pid_t other = ::fork();
+    QVERIFY(other >= 0);
+    if (other == 0) {
+        // Only async-signal-safe calls between fork and _exit.
+        ::close(ready[0]);
+        if (::setgid(65534) != 0 || ::setuid(65534) != 0)
+            ::_exit(2);
+        const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0 ||
+            ::listen(fd, 4) != 0)
+            ::_exit(3);
+        const char byte = 1;
+        if (::write(ready[1], &byte, 1) != 1)
+            ::_exit(4);
+        ::pause();
+        ::_exit(0);
+    }
+    ::close(ready[1]);
+    char byte = 0;
+    const bool listening = ::read(ready[0], &byte, 1) == 1;
+    ::close(ready[0]);
+    const auto stop = qScopeGuard([other] {
+        ::kill(other, SIGKILL);
+        ::waitpid(other, nullptr, 0);
+    });
+    QVERIFY(listening);
+
+    Family family;
+    QVERIFY(family.isReady());
+    QVERIFY(!family.ask(QStringLiteral("listen 0")).isEmpty());
+    IncrementalScanner scanner;
+    QCOMPARE(scanner.scan(m_options).size(), 1); // only the user's own
+    const QList<ListeningPort> again = scanner.scan(m_options);
+    const IncrementalScanner::Work work = scanner.lastWork();
+    QVERIFY(!work.full);
+    QVERIFY2(
+        work.fdFoldersWalked <= work.processesNew,
+        qPrintable(
+            QStringLiteral("%1 walked, %2 new").arg(work.fdFoldersWalked).arg(work.processesNew)));
+    QCOMPARE(again.size(), 1);
 }
 
 void IncrementalScannerTest::optionsChangeMakesAFullScan()

@@ -123,8 +123,19 @@ struct IncrementalScanner::State
     qint64 lastFullMs = 0;
     QHash<Pid, quint64> folderInodes; // every process that the last scan listed
     QSet<quint64> listeningInodes;    // every listening socket of the last scan
+    QSet<quint64> claimedInodes;      // the sockets that its holders held
     QHash<Pid, KnownHolder> holders;
     Work lastWork;
+
+    static QSet<quint64> claimedBy(const QHash<Pid, KnownHolder> &holders)
+    {
+        QSet<quint64> claimed;
+        for (const KnownHolder &holder : holders) {
+            for (const HeldSocket &socket : holder.held)
+                claimed.insert(socket.inode);
+        }
+        return claimed;
+    }
 
     // Inputs of one scan.
     struct Round
@@ -292,15 +303,14 @@ QList<ListeningPort> IncrementalScanner::scan(const ScanOptions &options)
         state.walk(toWalk, next, round);
 
         // A socket that is new, or that no holder is known to hold any more, may be held by
-        // any process: only a walk of all of them finds every holder.
-        QSet<quint64> claimed;
-        for (const State::KnownHolder &holder : std::as_const(next)) {
-            for (const HeldSocket &socket : holder.held)
-                claimed.insert(socket.inode);
-        }
+        // any process: only a walk of all of them finds every holder. A socket that the last
+        // scan already found no holder for (another user's, or one whose holder refuses its
+        // fd folder) is no news.
+        const QSet<quint64> claimed = State::claimedBy(next);
         const bool anyUnexplained =
             std::any_of(listening.keyBegin(), listening.keyEnd(), [&](quint64 inode) {
-                return !state.listeningInodes.contains(inode) || !claimed.contains(inode);
+                return !state.listeningInodes.contains(inode) ||
+                       (state.claimedInodes.contains(inode) && !claimed.contains(inode));
             });
         if (anyUnexplained) {
             const QSet<Pid> walked(toWalk.cbegin(), toWalk.cend());
@@ -320,6 +330,7 @@ QList<ListeningPort> IncrementalScanner::scan(const ScanOptions &options)
     }
     state.folderInodes = std::move(folderInodes);
     state.listeningInodes = QSet<quint64>(listening.keyBegin(), listening.keyEnd());
+    state.claimedInodes = State::claimedBy(state.holders);
     state.holders = std::move(next);
     state.lastWork = {full, round.processesNew, round.fdFoldersWalked};
 

@@ -8,7 +8,8 @@
 // Every scan asks the kernel for the listening sockets and lists /proc (both cheap). A
 // process's fd folder is walked only when the process is new since the last scan, when a
 // known holder no longer names one of its sockets at the descriptor where it was found, and
-// for every process when a listening socket appears that no known holder holds. A known
+// for every process when a listening socket appears that no known holder holds (a socket
+// whose holder is not listed, such as another user's, is news only once). A known
 // holder's command line, names, folder, parent and user are reread on every scan; its
 // project and framework, which come from files, are redone when one of those changed.
 //
