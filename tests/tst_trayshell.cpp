@@ -4,7 +4,6 @@
 #include "DesktopSession.h"
 
 #include "AppSettings.h"
-#include "ContentPlaceholder.h"
 #include "PanelPlacement.h"
 #include "PopoverPanel.h"
 #include "PortStore.h"

@@ -2,8 +2,11 @@
 // settings in a temporary config home.
 
 #include "AppDelegate.h"
+#include "ContentFit.h"
 #include "PopoverPanel.h"
+#include "SettingsView.h"
 #include "StatusItemController.h"
+#include "WelcomeView.h"
 #include "WindowManager.h"
 
 #include <QApplication>
@@ -86,8 +89,10 @@ void WindowManagerTest::settingsWindowIsBuiltOnce()
     QVERIFY(window);
     QVERIFY(QTest::qWaitForWindowExposed(window));
     QCOMPARE(window->width(), 620);
-    // The window adopts its content's height, 400 to begin with.
-    QTRY_COMPARE(window->height(), 400);
+    // The window adopts its content's height.
+    const auto *view = window->findChild<SettingsWindow::SettingsView *>();
+    QVERIFY(view);
+    QTRY_COMPARE(window->height(), ContentFit::fittingHeight(view, 620));
 
     window->close();
     QVERIFY(!window->isVisible());
@@ -127,7 +132,11 @@ void WindowManagerTest::welcomeCloseSetsOnboarded()
     windows.showWelcome();
     QWidget *welcome = windows.welcomeWindow();
     QVERIFY(QTest::qWaitForWindowExposed(welcome));
-    QCOMPARE(welcome->size(), QSize(560, 560));
+    // 560 wide; its height follows the welcome view's.
+    const auto *view = welcome->findChild<SettingsWindow::WelcomeView *>();
+    QVERIFY(view);
+    QCOMPARE(welcome->width(), 560);
+    QTRY_COMPARE(welcome->height(), ContentFit::fittingHeight(view, 560));
     QVERIFY(!settings.data().hasOnboarded);
 
     welcome->close();

@@ -1,8 +1,10 @@
 #include "WindowManager.h"
 
 #include "ContentFit.h"
-#include "ContentPlaceholder.h"
 #include "PortStore.h"
+#include "SettingsView.h"
+#include "UpdateChecker.h"
+#include "WelcomeView.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -12,7 +14,20 @@
 
 namespace TideWarden {
 
+using SettingsWindow::SettingsView;
+using SettingsWindow::UpdateControls;
+using SettingsWindow::WelcomeView;
+
 namespace {
+
+// The About tab's update switch and button, over the application's update checker.
+UpdateControls updateControls()
+{
+    Freshet::UpdateChecker &checker = Freshet::UpdateChecker::shared();
+    return {checker.isEnabled(), [&checker] { return checker.automaticallyChecks(); },
+            [&checker](bool on) { checker.setAutomaticallyChecks(on); },
+            [&checker] { checker.checkForUpdates(); }};
+}
 
 // A top-level window around one content view, at a fixed width, its height following
 // the content's. Closing only hides it.
@@ -89,7 +104,7 @@ void WindowManager::showSettings(std::optional<SettingsTab> tab)
     if (tab)
         m_nav.setTab(*tab);
     if (!m_settingsWindow) {
-        auto *content = new ContentPlaceholder(QSize(settingsWidth, 400));
+        auto *content = new SettingsView(m_nav, m_settings, m_store, updateControls());
         m_settingsWindow = new HostWindow(content, QSize(settingsWidth, settingsInitialHeight));
         m_settingsWindow->setObjectName(QStringLiteral("settingsWindow"));
         m_settingsWindow->addActions(m_actions);
@@ -102,7 +117,10 @@ void WindowManager::showSettings(std::optional<SettingsTab> tab)
 void WindowManager::showWelcome()
 {
     if (!m_welcomeWindow) {
-        auto *content = new ContentPlaceholder(QSize(welcomeSize, welcomeSize));
+        auto *content = new WelcomeView(m_settings, [self = QPointer(this)] {
+            if (self)
+                self->finishWelcome();
+        });
         m_welcomeWindow =
             new HostWindow(content, QSize(welcomeSize, welcomeSize), [this] { markOnboarded(); });
         m_welcomeWindow->setObjectName(QStringLiteral("welcomeWindow"));
