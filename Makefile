@@ -7,7 +7,9 @@
 # `make bench` installs ss, lsof and strace, builds and runs the scan benchmark;
 # `make bench-app` runs the application benchmark (the app beside an ss loop, on a load);
 # `make install` builds the application and installs it into PREFIX (default ~/.local);
-# `make run` installs it and starts it in the background, replacing a running one.
+# `make run` installs it and starts it in the background, replacing a running one;
+# `make snapshots` renders every screen with the demonstration data, light and dark, into
+# docs/screenshots (the README's pictures).
 BUILD_DIR ?= build
 SANITIZE_DIR ?= build-sanitize
 space := $(subst ,, )
@@ -24,7 +26,7 @@ CTEST_FLAGS ?= --output-on-failure --timeout 300 -j $(JOBS)
 
 BENCH_ARGS ?=
 
-.PHONY: deps test test-sanitize test-tsan fuzz build bench bench-app install run
+.PHONY: deps test test-sanitize test-tsan fuzz build bench bench-app install run snapshots
 
 deps:
 	scripts/install-deps.sh build
@@ -43,6 +45,11 @@ install: deps
 
 run: install
 	scripts/run-installed.sh $(abspath $(PREFIX))
+
+snapshots: deps
+	$(CONFIGURE)
+	cmake --build $(BUILD_DIR) -j $(JOBS) --target tidewarden
+	scripts/render-snapshots.sh $(BUILD_DIR)/src/TideWarden/tidewarden docs/screenshots
 
 test: build
 	cd $(BUILD_DIR) && ctest $(CTEST_FLAGS)

@@ -117,7 +117,7 @@ void EntryPointTest::snapshotSwitchEndsWithoutApplication_data()
 {
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<bool>("startsApplication");
-    QTest::newRow("folder given") << QStringList{u"--snapshot"_s, u"shots"_s} << false;
+    QTest::newRow("folder given") << QStringList{u"--snapshot"_s, u"HOME/shots"_s} << false;
     QTest::newRow("switch last") << QStringList{u"--snapshot"_s} << true;
 }
 
@@ -132,14 +132,16 @@ void EntryPointTest::snapshotSwitchEndsWithoutApplication()
     QDBusConnection watcher = QDBusConnection::connectToBus(bus.address(), u"watcher"_s);
 
     AppProcess app(home.environment());
+    // The folder is written into, so it lies in the test's home.
+    arguments.replaceInStrings(u"HOME"_s, home.path());
     QCOMPARE(app.start(arguments), QString());
     if (startsApplication) {
         QTRY_VERIFY_WITH_TIMEOUT(watcher.interface()->isServiceRegistered(busName).value(), 20000);
         QCOMPARE(app.stopWith(SIGTERM, 5000), 0);
     } else {
-        QVERIFY(app.process().waitForFinished(10000));
-        QCOMPARE(app.process().exitCode(), 2);
-        QVERIFY(app.standardError().contains(u"not built"_s));
+        QVERIFY(app.process().waitForFinished(30000));
+        QCOMPARE(app.process().exitCode(), 0);
+        QVERIFY(QFileInfo(home.path() + u"/shots"_s).isDir());
         QVERIFY(!watcher.interface()->isServiceRegistered(busName).value());
     }
     QDBusConnection::disconnectFromBus(u"watcher"_s);

@@ -41,14 +41,25 @@ int handOver(Platform::SingleInstance::Role role)
     return 0;
 }
 
+// The snapshot mode: renders the screens into `folder` and ends. Qt is shown the program's
+// path alone, so that a folder named like one of Qt's own options stays a folder.
+int snapshot(char *program, const QString &folder, bool dark)
+{
+    Snapshot::choosePlatform();
+    QCoreApplication::setApplicationName(QStringLiteral("tidewarden"));
+    int qtArgc = 1;
+    char *qtArgv[] = {program, nullptr};
+    QApplication app(qtArgc, qtArgv);
+    return Snapshot::run(folder, dark);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
-    if (Snapshot::outputDirectory(argumentList(argc, argv))) {
-        std::fputs("The snapshot mode is not built yet.\n", stderr);
-        return 2;
-    }
+    const QStringList arguments = argumentList(argc, argv);
+    if (const auto folder = Snapshot::outputDirectory(arguments))
+        return snapshot(argv[0], *folder, Snapshot::wantsDark(arguments));
 
     // The name decides the settings folder (~/.config/tidewarden), so it comes first.
     QCoreApplication::setApplicationName(QStringLiteral("tidewarden"));
