@@ -26,9 +26,18 @@ constexpr int panelWidth = 392 + 2 * inset;
 const QList<std::pair<QString, int>> &shotFiles()
 {
     static const QList<std::pair<QString, int>> files{
-        {u"1-list.png"_s, panelWidth},         {u"1b-list-toast.png"_s, panelWidth},
-        {u"1c-list-search.png"_s, panelWidth}, {u"2-detail.png"_s, panelWidth},
-        {u"3-kill-confirm.png"_s, panelWidth}, {u"4-empty.png"_s, panelWidth},
+        {u"1-list.png"_s, panelWidth},
+        {u"1b-list-toast.png"_s, panelWidth},
+        {u"1c-list-search.png"_s, panelWidth},
+        {u"2-detail.png"_s, panelWidth},
+        {u"3-kill-confirm.png"_s, panelWidth},
+        {u"4-empty.png"_s, panelWidth},
+        {u"5-welcome.png"_s, 560},
+        {u"6-settings-general.png"_s, 620},
+        {u"6-settings-ports.png"_s, 620},
+        {u"6-settings-projects.png"_s, 620},
+        {u"6-settings-alerts.png"_s, 620},
+        {u"6-settings-about.png"_s, 620},
     };
     return files;
 }

@@ -6,6 +6,9 @@
 #include "Motion.h"
 #include "PopoverRoot.h"
 #include "PortStore.h"
+#include "SettingsNav.h"
+#include "SettingsView.h"
+#include "WelcomeView.h"
 
 #include <QDir>
 #include <QGuiApplication>
@@ -71,6 +74,7 @@ struct Scene
     std::unique_ptr<PortStore> store = PortStore::demo(settings);
     std::unique_ptr<PortStore> emptyStore = PortStore::demo(settings);
     TideWardenKit::ListeningPort first = DemoData::ports().first();
+    SettingsNav nav;
 
     // Back to the plain list.
     void reset()
@@ -89,6 +93,17 @@ Shot panelShot(Scene &scene, const QString &fileName, std::function<void(PortSto
                 scene.reset();
                 change(*scene.store);
                 return std::make_unique<PanelComposition>(*scene.store);
+            }};
+}
+
+// A settings tab over the first store, whose listeners the Projects tab counts.
+Shot settingsShot(Scene &scene, SettingsTab tab)
+{
+    return {QStringLiteral("6-settings-%1.png").arg(rawValue(tab)),
+            [&scene, tab]() -> std::unique_ptr<QWidget> {
+                scene.nav.setTab(tab);
+                return std::make_unique<SettingsWindow::SettingsView>(scene.nav, scene.settings,
+                                                                      *scene.store, std::nullopt);
             }};
 }
 
@@ -117,6 +132,15 @@ QList<Shot> shots(Scene &scene)
              scene.emptyStore->setPorts({});
              return std::make_unique<PanelComposition>(*scene.emptyStore);
          }},
+        {QStringLiteral("5-welcome.png"),
+         [&scene]() -> std::unique_ptr<QWidget> {
+             return std::make_unique<SettingsWindow::WelcomeView>(scene.settings, [] {});
+         }},
+        settingsShot(scene, SettingsTab::general),
+        settingsShot(scene, SettingsTab::ports),
+        settingsShot(scene, SettingsTab::projects),
+        settingsShot(scene, SettingsTab::alerts),
+        settingsShot(scene, SettingsTab::about),
     };
 }
 
