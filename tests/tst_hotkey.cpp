@@ -1,11 +1,16 @@
+#include "AppDelegate.h"
 #include "DesktopSession.h"
 #include "HotKey.h"
 #include "KeyboardTable.h"
+#include "PopoverPanel.h"
+#include "StatusItemController.h"
 
-#include <QGuiApplication>
+#include <QApplication>
 #include <QKeyEvent>
 #include <QProcess>
 #include <QRasterWindow>
+#include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
 #include <QtGui/qguiapplication_platform.h>
@@ -19,6 +24,7 @@
 #include <cstdlib>
 
 using namespace Qt::StringLiterals;
+using TideWarden::AppDelegate;
 using TideWarden::GlobalHotKey;
 using TideWarden::HotKeyCombo;
 namespace Keyboard = Platform::Keyboard;
@@ -82,16 +88,24 @@ public:
 
     void type(HotKeyCombo combo, int holdMs = 0)
     {
-        QList<quint32> modifiers;
-        if (combo.modifiers & HotKeyCombo::command)
-            modifiers.append(XK_Control_L);
-        if (combo.modifiers & HotKeyCombo::option)
-            modifiers.append(XK_Alt_L);
-        if (combo.modifiers & HotKeyCombo::shift)
-            modifiers.append(XK_Shift_L);
-        if (combo.modifiers & HotKeyCombo::control)
-            modifiers.append(XK_Super_L);
-        type(Keyboard::x11Key(combo.keyCode, 0)->keysym, modifiers, holdMs);
+        type(keysym(combo), modifierKeysyms(combo), holdMs);
+    }
+
+    // The combination pressed and held until release(): its key goes up wherever the
+    // keyboard's focus or grab is by then.
+    void press(HotKeyCombo combo)
+    {
+        for (const quint32 modifier : modifierKeysyms(combo))
+            fake(XCB_KEY_PRESS, keycode(modifier));
+        fake(XCB_KEY_PRESS, keycode(keysym(combo)));
+        xcb_flush(m_connection);
+    }
+    void release(HotKeyCombo combo)
+    {
+        fake(XCB_KEY_RELEASE, keycode(keysym(combo)));
+        for (const quint32 modifier : modifierKeysyms(combo))
+            fake(XCB_KEY_RELEASE, keycode(modifier));
+        xcb_flush(m_connection);
     }
 
     // A checked grab on the root window, as the program under test makes one.
@@ -136,6 +150,21 @@ public:
     }
 
 private:
+    static quint32 keysym(HotKeyCombo combo) { return Keyboard::x11Key(combo.keyCode, 0)->keysym; }
+    static QList<quint32> modifierKeysyms(HotKeyCombo combo)
+    {
+        QList<quint32> modifiers;
+        if (combo.modifiers & HotKeyCombo::command)
+            modifiers.append(XK_Control_L);
+        if (combo.modifiers & HotKeyCombo::option)
+            modifiers.append(XK_Alt_L);
+        if (combo.modifiers & HotKeyCombo::shift)
+            modifiers.append(XK_Shift_L);
+        if (combo.modifiers & HotKeyCombo::control)
+            modifiers.append(XK_Super_L);
+        return modifiers;
+    }
+
     static void roundTrip(xcb_connection_t *connection)
     {
         std::free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
@@ -198,6 +227,34 @@ class HotKeyTest : public QObject
         m_typist.type(combo);
         m_typist.type(markerCombo);
         QTRY_VERIFY(marked);
+    }
+
+    // The application as it starts, with the hot key wired to its real panel, on a machine
+    // without listeners and with its settings in a folder of the test's own.
+    std::unique_ptr<AppDelegate> launchedApp(const QTemporaryDir &config)
+    {
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
+        TideWarden::SettingsData data;
+        data.hasOnboarded = true;
+        TideWarden::PortStore::Engine engine;
+        engine.scan = [](const TideWardenKit::ScanOptions &) {
+            return QList<TideWardenKit::ListeningPort>();
+        };
+        auto app = std::make_unique<AppDelegate>(
+            data, AppDelegate::Environment{false, QCoreApplication::applicationFilePath(), engine});
+        app->launch();
+        return app;
+    }
+
+    // The shortcut held until the panel has answered it, the way a hand lets go only after
+    // the panel has appeared (and taken the keyboard) or gone.
+    void pressUntilPanelIs(const TideWarden::StatusItemController &tray, bool shown)
+    {
+        m_typist.press(ctrlAltP);
+        const bool answered = QTest::qWaitFor([&] { return tray.isPanelVisible() == shown; }) &&
+                              (!shown || QTest::qWaitForWindowExposed(tray.panel()));
+        m_typist.release(ctrlAltP);
+        QVERIFY2(answered, shown ? "the panel did not open" : "the panel did not close");
     }
 
 private slots:
@@ -314,6 +371,46 @@ private slots:
         m_typist.type(ctrlAltP, 1500);
         typeThenMark(ctrlAltP, marker, superF5);
         QCOMPARE(m_presses, 2);
+    }
+
+    // Every press toggles the panel, whether its key went up inside the panel, which holds
+    // the keyboard while it is shown, or elsewhere.
+    void everyPressTogglesThePanel()
+    {
+        const QTemporaryDir config;
+        const auto app = launchedApp(config);
+        const TideWarden::StatusItemController &tray = *app->statusController();
+        for (int press = 0; press < 6; ++press) {
+            const bool shown = press % 2 == 0;
+            pressUntilPanelIs(tray, shown);
+            QVERIFY2(!QTest::currentTestFailed(),
+                     qPrintable(u"press %1 of 6 was lost"_s.arg(press + 1)));
+        }
+        // Closed with Escape, the panel opens at the next press.
+        pressUntilPanelIs(tray, true);
+        m_typist.type(XK_Escape);
+        QTRY_VERIFY(!tray.isPanelVisible());
+        pressUntilPanelIs(tray, true);
+    }
+
+    // A key held down toggles the panel once: the server's repeats that reach the panel
+    // opened by the press must not close it, nor those that follow a press that closed it
+    // open it again.
+    void heldKeyTogglesThePanelOnce()
+    {
+        const QTemporaryDir config;
+        const auto app = launchedApp(config);
+        const TideWarden::StatusItemController &tray = *app->statusController();
+        QSignalSpy visibility(app->store(), &TideWarden::PortStore::panelVisibleChanged);
+        for (const bool shown : {true, false}) {
+            m_typist.press(ctrlAltP);
+            // As in heldKeyFiresOnce: the repeats come after 660 ms, every 40 ms.
+            QTest::qWait(1500);
+            m_typist.release(ctrlAltP);
+            QCOMPARE(tray.isPanelVisible(), shown);
+        }
+        pressUntilPanelIs(tray, true);
+        QCOMPARE(visibility.count(), 3);
     }
 
     void pressWithoutOnPressDoesNothing()
@@ -455,7 +552,8 @@ int main(int argc, char **argv)
         }
     }
     qputenv("QT_QPA_PLATFORM", "xcb");
-    QGuiApplication app(argc, argv);
+    QApplication app(argc, argv);
+    app.setQuitOnLastWindowClosed(false);
     HotKeyTest test;
     return QTest::qExec(&test, argc, argv);
 }

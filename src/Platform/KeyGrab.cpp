@@ -154,21 +154,31 @@ bool KeyGrab::nativeEventFilter(const QByteArray &eventType, void *message, qint
     if (type != XCB_KEY_PRESS && type != XCB_KEY_RELEASE)
         return false;
     const auto *key = reinterpret_cast<const xcb_key_press_event_t *>(event);
-    const auto ours = [key](const Grab &grab) {
-        return grab.root == key->event && grab.keycode == key->detail;
-    };
-    if (!std::ranges::any_of(m_grabs, ours))
+    const bool grabbedKey = std::ranges::any_of(
+        m_grabs, [key](const Grab &grab) { return grab.keycode == key->detail; });
+    const bool onRoot =
+        std::ranges::any_of(m_grabs, [key](const Grab &grab) { return grab.root == key->event; });
+    if (!grabbedKey)
         return false;
     if (type == XCB_KEY_RELEASE) {
+        // A window of this program that took the keyboard after the press (the panel the
+        // press opened) gets the release instead of the root window; it ends the press all
+        // the same, and goes on to that window.
         m_held = false;
         m_releaseTime = key->time;
-        return true;
+        return onRoot;
     }
-    if ((key->state & keyModifierBits & ~m_lockMasks) != m_mask)
-        return false;
     // The server repeats a held key as a release and a press at the same time, or, where
     // a client asked for it, as presses alone.
     const bool repeat = m_held || key->time == m_releaseTime;
+    if (!onRoot) {
+        // Repeats that reach that window are swallowed too: its own shortcuts must not
+        // take them for new presses.
+        m_held = m_held || repeat;
+        return repeat;
+    }
+    if ((key->state & keyModifierBits & ~m_lockMasks) != m_mask)
+        return false;
     m_held = true;
     if (!repeat)
         QMetaObject::invokeMethod(this, &KeyGrab::pressed, Qt::QueuedConnection);

@@ -51,6 +51,8 @@ StatusItemController::StatusItemController(PortStore &store, AppSettings &settin
       m_panelHotKey(new QAction(m_panel))
 {
     m_panel->addAction(m_panelHotKey);
+    // A held shortcut opened the panel once; its repeats must not close it again.
+    m_panelHotKey->setAutoRepeat(false);
     connect(m_panelHotKey, &QAction::triggered, this, &StatusItemController::hide);
     connect(&m_settings, &AppSettings::dataChanged, this, &StatusItemController::updatePanelHotKey);
     updatePanelHotKey();
