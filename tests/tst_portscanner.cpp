@@ -1,3 +1,4 @@
+#include "IncrementalScanner.h"
 #include "PortScanner.h"
 #include "ProcessInspector.h"
 #include "ProjectTree.h"
@@ -5,6 +6,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -297,6 +299,53 @@ private slots:
                      QStringList{QStringLiteral(TEST_PROCESS_PATH)} + child->arguments());
             QCOMPARE(listenersOfPid(second, child->pid()), mine);
         }
+    }
+
+    // Every listener of a process carries the process's whole socket list. With thousands
+    // of sockets in one process those lists must be one list shared by all its listeners,
+    // or memory and time grow with the square of the sockets; the incremental scanner also
+    // hands an unchanged process's list on from one scan to the next, so that comparing
+    // the two scans costs one comparison per listener.
+    void manySocketsOfOneProcessShareOneList_data()
+    {
+        QTest::addColumn<bool>("incremental");
+        QTest::newRow("full scan") << false;
+        QTest::newRow("incremental scanner") << true;
+    }
+    void manySocketsOfOneProcessShareOneList()
+    {
+        QFETCH(bool, incremental);
+        constexpr qsizetype count = 3000;
+        TestProcess child(QStringList{u"listen-many"_s, QString::number(count), u"127.0.0.1"_s});
+        QVERIFY2(child.error().isEmpty(), qPrintable(child.error()));
+
+        IncrementalScanner scanner;
+        const auto scan = [&] {
+            return listenersOfPid(incremental ? scanner.scan(ScanOptions())
+                                              : PortScanner::scan(ScanOptions()),
+                                  child.pid());
+        };
+        const QList<ListeningPort> mine = scan();
+        QCOMPARE(mine.size(), count);
+        QSet<const SocketInfo *> lists;
+        qsizetype entries = 0;
+        for (const ListeningPort &listener : mine) {
+            QCOMPARE(listener.sockets.size(), count);
+            if (!lists.contains(listener.sockets.constData())) {
+                lists.insert(listener.sockets.constData());
+                entries += listener.sockets.size();
+            }
+        }
+        QCOMPARE(entries, count);
+        const QList<quint16> ports = child.ports();
+        QCOMPARE(QSet<Port>(ports.cbegin(), ports.cend()).size(), count);
+
+        if (!incremental)
+            return;
+        const QList<ListeningPort> next = scan();
+        QCOMPARE(next, mine);
+        for (const ListeningPort &listener : next)
+            QCOMPARE(listener.sockets.constData(), mine.first().sockets.constData());
     }
 
     void unchangedMachineGivesEqualScans()

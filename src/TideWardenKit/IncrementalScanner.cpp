@@ -116,6 +116,10 @@ struct IncrementalScanner::State
         Uid uid = 0;
         QList<HeldSocket> held;
         ListeningPort prototype;
+        // The sockets its listeners carried at the last scan, sorted. A scan that finds the
+        // same sockets hands this very list on, so that the listeners of two scans compare
+        // in one step each however many sockets the process holds.
+        QList<SocketInfo> sockets;
     };
 
     bool valid = false;
@@ -159,7 +163,8 @@ struct IncrementalScanner::State
                           holder.info.startTicks,
                           holder.info.uid,
                           std::move(holder.held),
-                          {}};
+                          {},
+                          previous ? previous->sockets : QList<SocketInfo>()};
         const bool same = previous && previous->startTicks == known.startTicks;
         if (same && currentFacts(holder.dir, holder.info.parentPID, holder.info.uid,
                                  round.parents) == factsOf(previous->prototype, previous->uid)) {
@@ -337,10 +342,16 @@ QList<ListeningPort> IncrementalScanner::scan(const ScanOptions &options)
     // In listing order, as the full scan finds them.
     QList<PortScanner::detail::DescribedHolder> described;
     for (const Pid pid : std::as_const(pids)) {
-        const auto holder = state.holders.constFind(pid);
-        if (holder != state.holders.constEnd())
-            described.append(
-                {holder->prototype, PortScanner::detail::socketsOf(holder->held, listening)});
+        const auto holder = state.holders.find(pid);
+        if (holder == state.holders.end())
+            continue;
+        QList<SocketInfo> sockets = PortScanner::detail::socketsOf(holder->held, listening);
+        PortScanner::detail::normalizeSockets(sockets);
+        if (sockets == holder->sockets)
+            sockets = holder->sockets;
+        else
+            holder->sockets = sockets;
+        described.append({holder->prototype, std::move(sockets)});
     }
     return PortScanner::detail::assemble(described, options);
 }

@@ -67,14 +67,19 @@ QList<HeldSocket> heldListeningSockets(const ProcessDir &dir, const ListeningSoc
         if (linkLength < 0)
             return errno != EACCES; // else the descriptor was closed meanwhile
         const auto inode = socketInode(link, linkLength);
-        if (!inode || !listening.contains(*inode))
-            return true;
-        const bool known = std::any_of(held.begin(), held.end(),
-                                       [&](const HeldSocket &h) { return h.inode == *inode; });
-        if (!known)
+        if (inode && listening.contains(*inode))
             held.append({std::atoi(entry->d_name), *inode});
         return true;
     });
+    // A socket behind several descriptors (dup, or inherited twice) is kept once, at its
+    // lowest descriptor: sorted once, rather than each looked for among all before it.
+    std::sort(held.begin(), held.end(), [](const HeldSocket &a, const HeldSocket &b) {
+        return std::tie(a.inode, a.fd) < std::tie(b.inode, b.fd);
+    });
+    held.erase(
+        std::unique(held.begin(), held.end(),
+                    [](const HeldSocket &a, const HeldSocket &b) { return a.inode == b.inode; }),
+        held.end());
     return held;
 }
 
@@ -239,6 +244,30 @@ QList<ListeningPort> assemble(const QList<DescribedHolder> &holders, const ScanO
     return listeners;
 }
 
+void normalizeSockets(QList<SocketInfo> &sockets)
+{
+    // By port, then address text; the remaining fields only bring equal sockets together,
+    // so that duplicates are dropped in one pass.
+    const auto order = [](const SocketInfo &s) {
+        return std::tie(s.port, s.address, s.isIPv6, s.exposure.kind, s.exposure.address);
+    };
+    const auto before = [&](const SocketInfo &a, const SocketInfo &b) {
+        return order(a) < order(b);
+    };
+    // A list in order already is left as it is, so that a list shared with an earlier
+    // scan stays shared.
+    const auto strictlyAscending = [&] {
+        return std::adjacent_find(sockets.cbegin(), sockets.cend(),
+                                  [&](const SocketInfo &a, const SocketInfo &b) {
+                                      return !before(a, b);
+                                  }) == sockets.cend();
+    };
+    if (strictlyAscending())
+        return;
+    std::sort(sockets.begin(), sockets.end(), before);
+    sockets.erase(std::unique(sockets.begin(), sockets.end()), sockets.end());
+}
+
 } // namespace detail
 
 namespace {
@@ -271,28 +300,24 @@ SocketInfo representative(const QList<SocketInfo> &group)
 QList<ListeningPort> listenersOf(const ListeningPort &prototype, QList<SocketInfo> sockets,
                                  bool mergeSockets)
 {
-    // By port, then address text; the remaining fields only bring equal sockets together,
-    // so that duplicates are dropped in one pass.
-    const auto order = [](const SocketInfo &s) {
-        return std::tie(s.port, s.address, s.isIPv6, s.exposure.kind, s.exposure.address);
-    };
-    std::sort(sockets.begin(), sockets.end(),
-              [&](const SocketInfo &a, const SocketInfo &b) { return order(a) < order(b); });
-    sockets.erase(std::unique(sockets.begin(), sockets.end()), sockets.end());
-
+    detail::normalizeSockets(sockets);
+    // Every listener gets the same list, shared rather than copied: a process with
+    // thousands of sockets has thousands of listeners. So the list is only read from here
+    // on, through const access, which never detaches it.
+    const QList<SocketInfo> &all = sockets;
     QList<ListeningPort> listeners;
-    for (qsizetype start = 0; start < sockets.size();) {
+    for (qsizetype start = 0; start < all.size();) {
         qsizetype end = start;
-        while (end < sockets.size() && sockets[end].port == sockets[start].port)
+        while (end < all.size() && all.at(end).port == all.at(start).port)
             ++end;
-        const QList<SocketInfo> group = sockets.mid(start, end - start);
+        const QList<SocketInfo> group = all.mid(start, end - start);
         const QList<SocketInfo> chosen = mergeSockets ? QList{representative(group)} : group;
         for (const SocketInfo &socket : chosen) {
             ListeningPort listener = prototype;
             listener.port = socket.port;
             listener.address = socket.address;
             listener.exposure = socket.exposure;
-            listener.sockets = sockets;
+            listener.sockets = all;
             listeners.append(std::move(listener));
         }
         start = end;

@@ -26,7 +26,7 @@ struct Holder
     Pid pid = 0;
     ProcFs::ProcessDir dir;
     BsdInfo info;
-    QList<HeldSocket> held; // one entry per socket inode, at the first descriptor found
+    QList<HeldSocket> held; // one entry per socket inode, at its lowest descriptor
 };
 
 // Who may be listed: everybody, or only the scanning user.
@@ -53,6 +53,10 @@ std::optional<ListeningPort> describe(const Holder &holder, const ScanOptions &o
 // The listening sockets behind `held`, looked up in `listening`.
 QList<SocketInfo> socketsOf(const QList<HeldSocket> &held,
                             const SocketDiag::ListeningSockets &listening);
+
+// Sorts a process's sockets by port, then address text, and drops duplicates. A list
+// already in that order is left untouched (and shared).
+void normalizeSockets(QList<SocketInfo> &sockets);
 
 // One described process with the sockets it holds.
 struct DescribedHolder

@@ -4,6 +4,8 @@
 //   listen ADDRESS PORT   a listening TCP socket (PORT 0: ephemeral); prints "PORT n"
 //   listen-pair A1 A2     listening TCP sockets on A1 and A2 sharing one ephemeral port
 //                         (for example 0.0.0.0 and ::); prints "PORT n" for each
+//   listen-many N ADDRESS N listening TCP sockets on ephemeral ports of ADDRESS (the
+//                         descriptor limit raised as far as allowed); prints "PORT n" for each
 //   udp ADDRESS           a bound UDP socket; prints "UDP n"
 //   connect ADDRESS PORT  a TCP connection to a listener; prints "CONNECTED"
 //   descriptors N         opens N more descriptors (of /dev/null)
@@ -25,6 +27,7 @@
 //                         fourth 40 to 70 ms) and exits; all are reaped before this process
 //                         exits
 //   --                    ends the steps; the remaining arguments are only there to be read
+#include <algorithm>
 #include <arpa/inet.h>
 #include <atomic>
 #include <cerrno>
@@ -38,6 +41,7 @@
 #include <poll.h>
 #include <string>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <thread>
@@ -136,6 +140,19 @@ void listenPair(const char *first, const char *second)
     std::exit(2);
 }
 
+// Room for `count` more descriptors, as far as the hard limit allows.
+void raiseDescriptorLimit(long count)
+{
+    rlimit limit{};
+    if (getrlimit(RLIMIT_NOFILE, &limit) != 0)
+        fail("getrlimit");
+    const rlim_t wanted = rlim_t(count) + 64;
+    if (limit.rlim_cur < wanted) {
+        limit.rlim_cur = std::min(wanted, limit.rlim_max);
+        setrlimit(RLIMIT_NOFILE, &limit);
+    }
+}
+
 int termExitMilliseconds = 0;
 
 void exitAfterDelay(int)
@@ -195,8 +212,8 @@ unsigned long long ownStartTicks()
     if (listen(fd, 4) != 0)
         fail("listen");
     char line[128];
-    const int length = std::snprintf(line, sizeof line, "%d %u %llu %s\n", getpid(),
-                                     boundPort(fd), ownStartTicks(), name);
+    const int length = std::snprintf(line, sizeof line, "%d %u %llu %s\n", getpid(), boundPort(fd),
+                                     ownStartTicks(), name);
     // One short write to a file opened for appending lands whole, whoever else writes.
     if (write(record, line, size_t(length)) != length)
         fail("write");
@@ -253,6 +270,12 @@ int main(int argc, char **argv)
         if (step == "listen") {
             const char *address = next();
             listenOn(boundSocket(address, std::strtoul(next(), nullptr, 10), SOCK_STREAM));
+        } else if (step == "listen-many") {
+            const long count = std::strtol(next(), nullptr, 10);
+            const char *address = next();
+            raiseDescriptorLimit(count);
+            for (long n = 0; n < count; ++n)
+                listenOn(boundSocket(address, 0, SOCK_STREAM));
         } else if (step == "listen-pair") {
             const char *first = next();
             listenPair(first, next());
