@@ -394,31 +394,64 @@ private slots:
     void userCheckShowsWhatItFound()
     {
         QFETCH(QString, path);
-        Platform::Updater updater(settingsFor(path, u"user-check.json"_s));
-        QSignalSpy finished(&updater, &Platform::Updater::checkFinished);
-        updater.checkForUpdates();
-        QVERIFY(updater.window() && updater.window()->isVisible());
-        QCOMPARE(text(updater.window(), u"updateTitle"_s), u"Checking for updates…"_s);
+        Freshet::UpdateChecker checker(settingsFor(path, u"user-check.json"_s));
+        const int requestsBefore = m_server.requests;
+        checker.checkForUpdates();
+        Freshet::UpdateWindow *window = checker.window();
+        QVERIFY(window && window->isVisible());
+        QCOMPARE(text(window, u"updateTitle"_s), u"Checking for updates…"_s);
 
-        updater.checkForUpdates(); // while a check runs, asking again starts no second one
-        QTRY_COMPARE(finished.size(), 1);
-        QVERIFY(updater.window()->isVisible());
-        QTEST(text(updater.window(), u"updateTitle"_s), "title");
-        QTEST(text(updater.window(), u"updateDetail"_s), "detail");
-        QTEST(openPageShown(updater.window()), "openPage");
+        checker.checkForUpdates(); // while a check runs, asking again starts no second one
+        QTRY_VERIFY(text(window, u"updateTitle"_s) != u"Checking for updates…"_s);
+        QVERIFY(window->isVisible());
+        QTEST(text(window, u"updateTitle"_s), "title");
+        QTEST(text(window, u"updateDetail"_s), "detail");
+        QTEST(openPageShown(window), "openPage");
         QTest::qWait(0);
-        QCOMPARE(finished.size(), 1);
+        QCOMPARE(m_server.requests, requestsBefore + 1);
+    }
+
+    // The user's check brings the window forward once, when it begins; its result then
+    // shows in place, while news from a scheduled check comes forward by itself.
+    void onlyScheduledNewsBringsTheWindowForward()
+    {
+        QWidget elsewhere;
+        elsewhere.setWindowTitle(u"Another window"_s);
+        const auto bringForward = [&elsewhere] {
+            elsewhere.show();
+            elsewhere.raise();
+            elsewhere.activateWindow();
+            return QTest::qWaitForWindowActive(&elsewhere);
+        };
+
+        Freshet::UpdateChecker asked(settingsFor(u"/newer"_s, u"forward-user.json"_s));
+        asked.checkForUpdates();
+        QTRY_COMPARE(QApplication::activeWindow(), asked.window());
+        QVERIFY(bringForward());
+        QTRY_COMPARE(text(asked.window(), u"updateTitle"_s), u"Tide Warden 0.10.0 is available"_s);
+        QTest::qWait(0);
+        QCOMPARE(QApplication::activeWindow(), &elsewhere);
+        asked.window()->close();
+
+        const QString stateName = u"forward-scheduled.json"_s;
+        writeState(stateName,
+                   {{u"automaticallyChecks"_s, true},
+                    {u"lastCheck"_s,
+                     QDateTime::currentDateTimeUtc().addDays(-2).toString(Qt::ISODateWithMs)}});
+        QVERIFY(bringForward());
+        Freshet::UpdateChecker scheduled(settingsFor(u"/newer"_s, stateName));
+        QTRY_VERIFY(scheduled.window() && scheduled.window()->isVisible());
+        QTRY_COMPARE(QApplication::activeWindow(), scheduled.window());
     }
 
     void releasePageOpensInTheDefaultBrowser()
     {
-        Platform::Updater updater(settingsFor(u"/newer"_s, u"open-page.json"_s));
-        QSignalSpy finished(&updater, &Platform::Updater::checkFinished);
-        updater.checkForUpdates();
-        QTRY_COMPARE(finished.size(), 1);
+        Freshet::UpdateChecker checker(settingsFor(u"/newer"_s, u"open-page.json"_s));
+        checker.checkForUpdates();
+        Freshet::UpdateWindow *window = checker.window();
+        QTRY_VERIFY(openPageShown(window));
         m_opener.opened.clear();
 
-        Platform::UpdateWindow *window = updater.window();
         for (const bool dark : {false, true}) {
             QPalette palette =
                 dark ? QPalette(QColor(0x2b, 0x2b, 0x2b), QColor(0x1e, 0x1e, 0x1e)) : QPalette();
@@ -472,16 +505,18 @@ private slots:
                                {u"lastCheck"_s, dueSoon.toString(Qt::ISODateWithMs)}});
         Platform::Updater updater(settingsFor(path, stateName));
         QSignalSpy finished(&updater, &Platform::Updater::checkFinished);
+        QSignalSpy ready(&updater, &Platform::Updater::resultReady);
         const int requestsBefore = m_server.requests;
         updater.start();
         QTRY_COMPARE(finished.size(), 1);
         QCOMPARE(m_server.requests, requestsBefore + 1);
-        QVERIFY2((updater.window() && updater.window()->isVisible()) == shown,
-                 qPrintable(updater.window() ? text(updater.window(), u"updateTitle"_s)
-                                             : u"no window"_s));
-        if (shown)
-            QCOMPARE(text(updater.window(), u"updateTitle"_s),
-                     u"Tide Warden 0.10.0 is available"_s);
+        QCOMPARE(ready.size(), shown ? 1 : 0);
+        if (shown) {
+            const auto result = ready.first().at(0).value<UpdateFeed::Result>();
+            QVERIFY(result.release);
+            QCOMPARE(result.release->version, QVersionNumber(0, 10, 0));
+            QCOMPARE(ready.first().at(1).toBool(), false); // not the user's check
+        }
 
         // The next one is a day after this check, also for a new updater on the same file.
         const QDateTime next = updater.nextScheduledCheck();
@@ -497,9 +532,10 @@ private slots:
         Platform::Updater updater(settingsFor(u"/equal"_s, u"first-start.json"_s));
         QVERIFY(!updater.nextScheduledCheck().isValid()); // not started yet
         QSignalSpy finished(&updater, &Platform::Updater::checkFinished);
+        QSignalSpy ready(&updater, &Platform::Updater::resultReady);
         updater.start();
         QTRY_COMPARE(finished.size(), 1);
-        QVERIFY(!updater.window());
+        QVERIFY(ready.isEmpty()); // up to date: nothing to show
     }
 
     // A build without a feed address never fetches and says so when asked.

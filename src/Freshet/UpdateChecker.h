@@ -1,16 +1,20 @@
 #pragma once
 
-// The application's update checker over the updater of the desktop services. The start-up
-// creates it, the "Check for Updates…" entries and the About tab call checkForUpdates(),
-// and the About tab shows automaticallyChecks as a switch, greyed out when isEnabled() is
-// false: a build without a release feed address is a test build, whose updater is never
-// started.
+// The application's update checker over the updater of the desktop services, with the
+// window that shows what a check found. The start-up creates it, the "Check for Updates…"
+// entries and the About tab call checkForUpdates(), and the About tab shows
+// automaticallyChecks as a switch, greyed out when isEnabled() is false: a build without a
+// release feed address is a test build, whose updater is never started.
 
 #include "Updater.h"
 
 #include <QObject>
 
+#include <memory>
+
 namespace Freshet {
+
+class UpdateWindow;
 
 class UpdateChecker : public QObject
 {
@@ -22,6 +26,7 @@ public:
     static UpdateChecker &shared();
 
     explicit UpdateChecker(Platform::UpdaterSettings settings, QObject *parent = nullptr);
+    ~UpdateChecker() override;
 
     bool isEnabled() const { return m_updater.isEnabled(); }
     bool automaticallyChecks() const { return m_updater.automaticallyChecks(); }
@@ -29,11 +34,20 @@ public:
     void setAutomaticallyChecks(bool on) { m_updater.setAutomaticallyChecks(on); }
 
     // Brings the update window forward; in a test build it says that updates are off,
-    // otherwise it checks the feed and shows what it found.
-    void checkForUpdates() { m_updater.checkForUpdates(); }
+    // otherwise it checks the feed and shows what it found in the same window, without
+    // bringing it forward a second time.
+    void checkForUpdates();
+
+    // The window that shows the checks; null until there has been something to show.
+    UpdateWindow *window() const { return m_window.get(); }
 
 private:
+    void showResult(const Platform::UpdateFeed::Result &result, bool userInitiated);
+    UpdateWindow &ensureWindow();
+
+    const QVersionNumber m_currentVersion;
     Platform::Updater m_updater;
+    std::unique_ptr<UpdateWindow> m_window;
 };
 
 } // namespace Freshet

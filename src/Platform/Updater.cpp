@@ -1,7 +1,6 @@
 #include "Updater.h"
 
 #include "BoundedFile.h"
-#include "UpdateWindow.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -10,6 +9,7 @@
 #include <QSaveFile>
 
 #include <algorithm>
+#include <utility>
 
 using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;
@@ -41,8 +41,6 @@ Updater::Updater(UpdaterSettings settings, QObject *parent)
     }
 }
 
-Updater::~Updater() = default;
-
 void Updater::start()
 {
     if (!isEnabled() || m_started)
@@ -72,16 +70,11 @@ QDateTime Updater::nextScheduledCheck() const
 
 void Updater::checkForUpdates()
 {
-    UpdateWindow &window = showWindow();
-    if (!isEnabled()) {
-        window.showUpdatesOff();
+    if (!isEnabled())
         return;
-    }
     m_userWaiting = true;
-    if (!m_checking) {
-        window.showChecking();
+    if (!m_checking)
         check();
-    }
 }
 
 void Updater::check()
@@ -102,9 +95,9 @@ void Updater::finishCheck(const UpdateFeed::Result &result)
     // A scheduled check speaks up only when there is something new.
     const bool newer =
         result.release && UpdateFeed::isNewer(result.release->version, m_settings.currentVersion);
-    if (m_userWaiting || newer)
-        showWindow().showResult(result, m_settings.currentVersion);
-    m_userWaiting = false;
+    const bool userInitiated = std::exchange(m_userWaiting, false);
+    if (userInitiated || newer)
+        emit resultReady(result, userInitiated);
     emit checkFinished(result);
 }
 
@@ -138,14 +131,6 @@ void Updater::saveState() const
     QSaveFile file(m_settings.stateFile);
     if (file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size())
         file.commit();
-}
-
-UpdateWindow &Updater::showWindow()
-{
-    if (!m_window)
-        m_window = std::make_unique<UpdateWindow>();
-    m_window->present();
-    return *m_window;
 }
 
 } // namespace Platform

@@ -1,9 +1,9 @@
 #pragma once
 
-// The program's own small updater: it tells the user when a newer release is out and
-// opens its page; it never downloads or runs anything. Once started it checks the release
-// feed once a day while the automatic checks are on; the user can check at any time. A
-// build without a feed address has updates off.
+// The program's own small updater: it finds out whether a newer release is out; it never
+// downloads or runs anything. What it found reaches the window through resultReady. Once started it
+// checks the release feed once a day while the automatic checks are on; the user can check at any
+// time. A build without a feed address has updates off.
 //
 // The automatic-check switch and the time of the last check are the updater's own, kept in
 // a small file of its own beside the settings, never in the settings document.
@@ -18,11 +18,8 @@
 #include <QVersionNumber>
 
 #include <chrono>
-#include <memory>
 
 namespace Platform {
-
-class UpdateWindow;
 
 struct UpdaterSettings
 {
@@ -38,7 +35,6 @@ class Updater : public QObject
 
 public:
     explicit Updater(UpdaterSettings settings, QObject *parent = nullptr);
-    ~Updater() override;
 
     bool isEnabled() const { return !m_settings.feed.address.isEmpty(); }
 
@@ -51,13 +47,14 @@ public:
     // When the next scheduled check is due; invalid while none is scheduled.
     QDateTime nextScheduledCheck() const;
 
-    // Brings the update window forward and checks, or says that updates are off.
+    // Starts a check the user asked for, unless one runs already; its result comes with
+    // resultReady whatever it is. Does nothing when updates are off.
     void checkForUpdates();
 
-    // The window that shows the check; null until there has been something to show.
-    UpdateWindow *window() const { return m_window.get(); }
-
 signals:
+    // A result worth showing: every result of a check the user asked for, and a newer
+    // release found by a scheduled check.
+    void resultReady(const Platform::UpdateFeed::Result &result, bool userInitiated);
     void checkFinished(const Platform::UpdateFeed::Result &result);
 
 private:
@@ -66,7 +63,6 @@ private:
     void schedule();
     void scheduledCheckDue();
     void saveState() const;
-    UpdateWindow &showWindow();
 
     UpdaterSettings m_settings;
     bool m_automaticallyChecks = true;
@@ -76,7 +72,6 @@ private:
     bool m_userWaiting = false; // the user asked, so the result is shown whatever it is
     QTimer m_timer;
     QNetworkAccessManager m_network;
-    std::unique_ptr<UpdateWindow> m_window;
 };
 
 } // namespace Platform

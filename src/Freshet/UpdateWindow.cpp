@@ -9,7 +9,9 @@
 
 using namespace Qt::StringLiterals;
 
-namespace Platform {
+namespace Freshet {
+
+namespace UpdateFeed = Platform::UpdateFeed;
 
 UpdateWindow::UpdateWindow()
     : m_title(new QLabel), m_detail(new QLabel), m_progress(new QProgressBar),
@@ -104,4 +106,4 @@ void UpdateWindow::showMessage(const QString &title, const QString &detail, bool
     adjustSize();
 }
 
-} // namespace Platform
+} // namespace Freshet

@@ -12,7 +12,7 @@ class QLabel;
 class QProgressBar;
 class QPushButton;
 
-namespace Platform {
+namespace Freshet {
 
 class UpdateWindow : public QDialog
 {
@@ -22,7 +22,8 @@ public:
     UpdateWindow();
 
     void showChecking();
-    void showResult(const UpdateFeed::Result &result, const QVersionNumber &currentVersion);
+    void showResult(const Platform::UpdateFeed::Result &result,
+                    const QVersionNumber &currentVersion);
     void showUpdatesOff();
 
     // Shows the window in front of the others.
@@ -39,4 +40,4 @@ private:
     QUrl m_page;
 };
 
-} // namespace Platform
+} // namespace Freshet
