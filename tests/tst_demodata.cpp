@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QSignalSpy>
 #include <QTest>
+#include <QThreadPool>
 
 using namespace TideWarden;
 using namespace TideWardenKit;
@@ -85,8 +86,9 @@ void DemoDataTest::debuggerSharesTheServersProcess()
 void DemoDataTest::builtOnce()
 {
     const QList<ListeningPort> first = DemoData::ports();
-    QTest::qWait(1100);
-    QCOMPARE(DemoData::ports(), first); // start times are not taken again
+    // The same list, not one built again with start times taken anew.
+    QCOMPARE(&DemoData::ports(), &DemoData::ports());
+    QCOMPARE(DemoData::ports().constData(), first.constData());
     AppSettings settings(SettingsData(), false);
     const auto store = PortStore::demo(settings);
     store->setPorts({});
@@ -103,7 +105,10 @@ void DemoDataTest::demoStoreNeverScans()
     QSignalSpy changes(store.get(), &PortStore::portsChanged);
     store->refresh().waitForFinished();
     store->startPolling();
-    QTest::qWait(200);
+    // A poll's first turn scans at once: any scan started has finished and been handed
+    // back once the pool is idle and the events are through.
+    QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::processEvents();
     QCOMPARE(changes.count(), 0);
     QCOMPARE(store->ports(), DemoData::ports());
 }

@@ -18,33 +18,6 @@ using Platform::Notification;
 
 namespace {
 
-// A connection of the test's own, gone with the object.
-class Client
-{
-public:
-    explicit Client(const QString &address)
-        : m_name(QUuid::createUuid().toString()),
-          m_bus(QDBusConnection::connectToBus(address, m_name))
-    {
-    }
-    ~Client() { QDBusConnection::disconnectFromBus(m_name); }
-    QDBusConnection &bus() { return m_bus; }
-
-    // Returns once the bus has handled everything sent on this connection before: the bus
-    // answers a connection's calls in order, after routing its earlier messages.
-    void flush() { m_bus.interface()->serviceOwner(u"org.freedesktop.DBus"_s); }
-    // Also delivers what reached this connection before the bus's answer.
-    void settle()
-    {
-        flush();
-        QCoreApplication::processEvents();
-    }
-
-private:
-    QString m_name;
-    QDBusConnection m_bus;
-};
-
 const Notification conflictLike{
     .title = u"Port 3000 is already in use"_s,
     .body = u"node from ~/a&b <x> is holding it."_s,
@@ -101,7 +74,7 @@ void DesktopNotificationsTest::notifyCarriesWhatTheServerCanShow()
     QVERIFY2(bus.error().isEmpty(), qPrintable(bus.error()));
     NotificationServerStandIn server(bus.address(), capabilities);
     QVERIFY2(server.error().isEmpty(), qPrintable(server.error()));
-    Client client(bus.address());
+    BusClient client(bus.address());
     DesktopNotifications notifications(client.bus());
 
     Notification notification = conflictLike;
@@ -139,7 +112,7 @@ void DesktopNotificationsTest::noticesWaitForTheCapabilities()
     PrivateBus bus;
     QVERIFY2(bus.error().isEmpty(), qPrintable(bus.error()));
     NotificationServerStandIn server(bus.address(), {u"actions"_s});
-    Client client(bus.address());
+    BusClient client(bus.address());
     DesktopNotifications notifications(client.bus());
     int posted = 0;
     notifications.notify(conflictLike, [&](quint32) { ++posted; });
@@ -163,7 +136,7 @@ void DesktopNotificationsTest::signalsAreBelievedOnlyFromTheServer()
     PrivateBus bus;
     QVERIFY2(bus.error().isEmpty(), qPrintable(bus.error()));
     NotificationServerStandIn server(bus.address(), {u"actions"_s});
-    Client client(bus.address());
+    BusClient client(bus.address());
     DesktopNotifications notifications(client.bus());
     QSignalSpy invoked(&notifications, &DesktopNotifications::actionInvoked);
     QSignalSpy closed(&notifications, &DesktopNotifications::closed);
@@ -171,7 +144,7 @@ void DesktopNotificationsTest::signalsAreBelievedOnlyFromTheServer()
     notifications.notify(conflictLike, [&](quint32 posted) { id = posted; });
     QTRY_VERIFY(id.has_value());
 
-    Client forger(bus.address());
+    BusClient forger(bus.address());
     forger.bus().send(NotificationServerStandIn::actionInvokedSignal(
         *id, u"kill-free"_s, directed ? client.bus().baseService() : QString()));
     forger.flush();
@@ -196,7 +169,7 @@ void DesktopNotificationsTest::aNewServerIsAskedAgainAndAnnounced()
 {
     PrivateBus bus;
     QVERIFY2(bus.error().isEmpty(), qPrintable(bus.error()));
-    Client client(bus.address());
+    BusClient client(bus.address());
     DesktopNotifications notifications(client.bus());
     QSignalSpy changed(&notifications, &DesktopNotifications::serverChanged);
     {
@@ -221,7 +194,7 @@ void DesktopNotificationsTest::withoutServerNoticesAreDropped()
 {
     PrivateBus bus;
     QVERIFY2(bus.error().isEmpty(), qPrintable(bus.error()));
-    Client client(bus.address());
+    BusClient client(bus.address());
     DesktopNotifications notifications(client.bus());
     bool early = false;
     notifications.notify(conflictLike, [&](quint32) { early = true; });
@@ -239,9 +212,9 @@ void DesktopNotificationsTest::sleepIsBelievedOnlyFromLogind()
 {
     PrivateBus bus(PrivateBus::Kind::System);
     QVERIFY2(bus.error().isEmpty(), qPrintable(bus.error()));
-    Client logind(bus.address());
+    BusClient logind(bus.address());
     QVERIFY(logind.bus().registerService(u"org.freedesktop.login1"_s));
-    Client client(bus.address());
+    BusClient client(bus.address());
     Platform::SleepSignal sleep(client.bus());
     QSignalSpy aboutToSleep(&sleep, &Platform::SleepSignal::aboutToSleep);
 
@@ -257,7 +230,7 @@ void DesktopNotificationsTest::sleepIsBelievedOnlyFromLogind()
     QTRY_COMPARE(aboutToSleep.size(), 1);
     aboutToSleep.clear();
 
-    Client forger(bus.address());
+    BusClient forger(bus.address());
     forger.bus().send(prepare(true));
     forger.flush();
     logind.bus().send(prepare(false)); // waking up

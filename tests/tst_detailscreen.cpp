@@ -1,7 +1,7 @@
 #include "DetailScreen.h"
 #include "DetailSlot.h"
 #include "DetailText.h"
-#include "FakeClock.h"
+#include "FixedStore.h"
 #include "ViewShots.h"
 
 #include "Badge.h"
@@ -23,6 +23,7 @@ using namespace TideWarden;
 using namespace TideWarden::Popover;
 using namespace TideWardenKit;
 using namespace Qt::StringLiterals;
+using ViewShots::buttonTitled;
 
 Q_DECLARE_METATYPE(std::optional<ProcessStats>)
 Q_DECLARE_METATYPE(std::optional<QDateTime>)
@@ -43,22 +44,6 @@ ListeningPort listenerWith(const QStringList &arguments, const std::optional<QSt
     return listener;
 }
 
-// A store over fixed listeners and a clock that only moves when told.
-struct Fixture
-{
-    explicit Fixture(const QList<ListeningPort> &listeners = {}, SettingsData data = {})
-        : settings(std::move(data), false),
-          store(settings, PortStore::Engine{
-                              &clock, [](const ScanOptions &) { return QList<ListeningPort>{}; }})
-    {
-        store.setPorts(listeners);
-    }
-
-    FakeClock clock;
-    AppSettings settings;
-    PortStore store;
-};
-
 // A listener of this test's own process, whose statistics can be read, in a project folder.
 ListeningPort ownListener(Port port = 5173, const QString &root = u"/home/me/site"_s)
 {
@@ -77,14 +62,6 @@ QStringList shownActions(const DetailScreen &screen)
         if (titles.contains(button->text()) && button->isVisibleTo(&screen))
             shown.append(button->text());
     return shown;
-}
-
-QAbstractButton *buttonTitled(const QWidget &widget, const QString &title)
-{
-    for (QAbstractButton *button : widget.findChildren<QAbstractButton *>())
-        if (button->text() == title)
-            return button;
-    return nullptr;
 }
 
 Views::KVRow *rowKeyed(const QWidget &widget, const QString &key)
@@ -323,7 +300,7 @@ private slots:
         if (isProtected)
             listener.protection = ProjectResolver::protection(u"systemd"_s, {}, port);
         QVERIFY(listener.canKill() != isProtected);
-        Fixture f({listener});
+        FixedStore f({listener});
         f.store.setIsDemo(true);
         DetailScreen screen(f.store, listener);
         screen.resize(392, DetailScreen::screenHeight);
@@ -343,7 +320,7 @@ private slots:
     {
         ListeningPort database = listenerWith({}, {});
         database.port = 5432;
-        Fixture f({database});
+        FixedStore f({database});
         DetailScreen screen(f.store, database);
         f.store.setIsDemo(true);
         f.store.setRoute(Route::detail(database.id()));
@@ -379,7 +356,7 @@ private slots:
     void screenIsItsFixedHeight()
     {
         ListeningPort listener = ownListener();
-        Fixture f({listener});
+        FixedStore f({listener});
         f.store.setIsDemo(true);
         DetailScreen screen(f.store, listener);
         screen.resize(392, 200);
@@ -405,7 +382,7 @@ private slots:
         listener.parentName = u"zsh"_s;
         listener.userName = u"me"_s;
         listener.project->gitBranch = u"main"_s;
-        Fixture f({listener});
+        FixedStore f({listener});
         f.store.setIsDemo(true);
         DetailScreen screen(f.store, listener);
         const auto value = [&](const QString &key) {
@@ -462,7 +439,7 @@ private slots:
         ListeningPort listener = ownListener();
         listener.framework = u"Vite"_s;
         listener.frameworkVersion = u"5.4.2"_s;
-        Fixture f({listener});
+        FixedStore f({listener});
         f.store.setIsDemo(true);
         DetailScreen screen(f.store, listener);
         screen.show();
@@ -482,7 +459,7 @@ private slots:
     void demonstrationStartsNoSampling()
     {
         const ListeningPort listener = ownListener();
-        Fixture f({listener});
+        FixedStore f({listener});
         f.store.setIsDemo(true);
         f.store.setStats(ProcessStats{1.5, 1024 * 1024});
         DetailScreen screen(f.store, listener);
@@ -498,7 +475,7 @@ private slots:
     {
         ListeningPort listener = ownListener(5173);
         const ListeningPort other = ownListener(5174);
-        Fixture f({listener, other});
+        FixedStore f({listener, other});
         DetailSlot slot(f.store);
         QSignalSpy changes(&slot, &DetailSlot::screenChanged);
         slot.show();
@@ -556,7 +533,7 @@ private slots:
     {
         const ListeningPort first = ownListener(5173);
         const ListeningPort second = ownListener(5174);
-        Fixture f({first, second});
+        FixedStore f({first, second});
         auto leaving = std::make_unique<DetailScreen>(f.store, first);
         leaving->show();
         QTRY_VERIFY(f.store.stats());
@@ -603,7 +580,7 @@ private slots:
         listener.sockets = {SocketInfo{5173, u"127.0.0.1"_s, false, Exposure::loopback()},
                             SocketInfo{5173, u"::1"_s, true, Exposure::loopback()},
                             SocketInfo{9229, u"127.0.0.1"_s, false, Exposure::loopback()}};
-        Fixture f({listener});
+        FixedStore f({listener});
         listener.startedAt = f.clock.now().addSecs(-3 * 3600 - 12 * 60);
         f.store.setPorts({listener});
         f.store.setIsDemo(true);

@@ -1,4 +1,4 @@
-#include "FakeClock.h"
+#include "FixedStore.h"
 #include "KillConfirmOverlay.h"
 #include "KillConfirmText.h"
 #include "TestProcess.h"
@@ -12,8 +12,6 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
-
-#include <QTest>
 #include <QTextBlock>
 #include <QTextDocument>
 
@@ -21,6 +19,7 @@ using namespace TideWarden;
 using namespace TideWarden::Popover;
 using namespace TideWardenKit;
 using namespace Qt::StringLiterals;
+using ViewShots::buttonTitled;
 
 Q_DECLARE_METATYPE(KillSignal)
 
@@ -45,30 +44,6 @@ ListeningPort withSocketPorts(ListeningPort l, const QList<Port> &ports)
     for (const Port port : ports)
         l.sockets.append(SocketInfo{port, l.address, false, Exposure::loopback()});
     return l;
-}
-
-// A store over fixed listeners and a clock that stands still.
-struct Fixture
-{
-    explicit Fixture(const QList<ListeningPort> &listeners, SettingsData data = {})
-        : settings(std::move(data), false),
-          store(settings, PortStore::Engine{
-                              &clock, [](const ScanOptions &) { return QList<ListeningPort>{}; }})
-    {
-        store.setPorts(listeners);
-    }
-
-    FakeClock clock;
-    AppSettings settings;
-    PortStore store;
-};
-
-QAbstractButton *buttonTitled(const QWidget &widget, const QString &title)
-{
-    for (QAbstractButton *button : widget.findChildren<QAbstractButton *>())
-        if (button->text() == title)
-            return button;
-    return nullptr;
 }
 
 QStringList labelTexts(const QWidget &widget)
@@ -145,7 +120,7 @@ private slots:
         QFETCH(QString, title);
         QFETCH(QString, description);
         QFETCH(QString, boldName);
-        Fixture f({listener(9999, 1, u"other"_s), shown});
+        FixedStore f({listener(9999, 1, u"other"_s), shown});
         const KillRequest request = KillRequest::single(shown.id(), true);
         QCOMPARE(KillConfirmText::title(f.store, request), title);
         const KillConfirmText::Description text = KillConfirmText::description(f.store, request);
@@ -169,7 +144,7 @@ private slots:
         SettingsData data;
         data.customNames.append(CustomName{QUuid::createUuid(), 3000, u"Storefront"_s});
         const ListeningPort shop = listener(3000, 7, u"node"_s, u"shop"_s);
-        Fixture f({shop}, data);
+        FixedStore f({shop}, data);
         const KillRequest request = KillRequest::single(shop.id(), false);
         QCOMPARE(KillConfirmText::title(f.store, request),
                  u"Kill \u201Cnode\u201D on port 3000?"_s);
@@ -179,7 +154,7 @@ private slots:
     void vanishedListener()
     {
         const ListeningPort shop = listener(3000, 7, u"node"_s, u"shop"_s);
-        Fixture f({shop});
+        FixedStore f({shop});
         const KillRequest request = KillRequest::single(shop.id(), false);
         QVERIFY(KillConfirmText::title(f.store, request) != u"Kill process?"_s);
         f.store.setPorts({});
@@ -205,7 +180,7 @@ private slots:
     {
         QFETCH(QList<ListeningPort>, listeners);
         QFETCH(QString, title);
-        Fixture f(listeners);
+        FixedStore f(listeners);
         QCOMPARE(KillConfirmText::title(f.store, KillRequest::all()), title);
         QCOMPARE(
             KillConfirmText::description(f.store, KillRequest::all()).plainText(),
@@ -217,7 +192,7 @@ private slots:
     {
         const ListeningPort shop = listener(3000, 7, u"node"_s, u"shop"_s);
         const ListeningPort postgres = listener(5432, 812, u"postgres"_s);
-        Fixture f({shop, postgres});
+        FixedStore f({shop, postgres});
         QVERIFY(KillConfirmText::offersSkipToggle(f.store, KillRequest::single(shop.id(), false)));
         QVERIFY(
             !KillConfirmText::offersSkipToggle(f.store, KillRequest::single(postgres.id(), false)));
@@ -229,7 +204,7 @@ private slots:
     {
         ListeningPort vite = listener(5173, 4242, u"node"_s, u"my-app"_s);
         vite.framework = u"Vite"_s;
-        Fixture f({vite});
+        FixedStore f({vite});
         const KillRequest request = KillRequest::single(vite.id(), false);
         f.store.setConfirm(request);
         KillConfirmOverlay overlay(f.store, request);
@@ -290,7 +265,7 @@ private slots:
     void backdropCancelsTheCardDoesNot()
     {
         const ListeningPort shop = listener(3000, 7, u"node"_s, u"shop"_s);
-        Fixture f({shop});
+        FixedStore f({shop});
         f.store.setConfirm(KillRequest::single(shop.id(), false));
         KillConfirmOverlay overlay(f.store, *f.store.confirm());
         overlay.resize(392, 640);
@@ -313,7 +288,7 @@ private slots:
         const ListeningPort shop = withSocketPorts(
             listener(3000, 7, u"node"_s, u"a project with a rather long name indeed"_s),
             {3001, 3002, 9229});
-        Fixture f({shop});
+        FixedStore f({shop});
         const KillRequest request = KillRequest::single(shop.id(), false);
         KillConfirmOverlay overlay(f.store, request);
         overlay.resize(392, overlay.minimumSizeHint().height());
@@ -376,7 +351,7 @@ private slots:
             withSocketPorts(listener(5173, 4242, u"node"_s, u"storefront"_s), {5173, 9229});
         vite.framework = u"Vite"_s;
         const ListeningPort postgres = listener(5432, 812, u"postgres"_s);
-        Fixture f({vite, postgres});
+        FixedStore f({vite, postgres});
         for (const auto &[name, request] :
              {std::pair{u"kill-confirm"_s, KillRequest::single(vite.id(), false)},
               std::pair{u"kill-confirm-service"_s, KillRequest::single(postgres.id(), false)}}) {

@@ -28,30 +28,6 @@ Q_DECLARE_METATYPE(NotificationStyle)
 
 namespace {
 
-// A connection of the test's own, gone with the object.
-class Client
-{
-public:
-    explicit Client(const QString &address)
-        : m_name(QUuid::createUuid().toString()),
-          m_bus(QDBusConnection::connectToBus(address, m_name))
-    {
-    }
-    ~Client() { QDBusConnection::disconnectFromBus(m_name); }
-    QDBusConnection &bus() { return m_bus; }
-    // Returns once the bus has routed everything sent on this connection before, and
-    // delivers what reached it by then.
-    void settle()
-    {
-        m_bus.interface()->serviceOwner(u"org.freedesktop.DBus"_s);
-        QCoreApplication::processEvents();
-    }
-
-private:
-    QString m_name;
-    QDBusConnection m_bus;
-};
-
 // Records the addresses that would have gone to the browser.
 class Browser : public QObject
 {
@@ -142,7 +118,7 @@ struct Fixture
     OwnProcesses own;
     AppSettings settings;
     PortStore store;
-    Client client;
+    BusClient client;
 };
 
 } // namespace
@@ -326,7 +302,7 @@ void NotifierTest::answersReachTheStoreOnlyFromTheServer()
     f.own.add(devServerProcess->pid());
     QVERIFY(f.rescan());
     QCOMPARE(f.store.devServers().size(), 1);
-    Client forger(bus.address());
+    BusClient forger(bus.address());
 
     // Nothing listens on these ports, so opening them opens the plain address.
     Notifier::shared().postConflict(conflictOn(3000, 100));
@@ -411,9 +387,9 @@ void NotifierTest::sleepOffer()
     QVERIFY2(session.error().isEmpty(), qPrintable(session.error()));
     QVERIFY2(system.error().isEmpty(), qPrintable(system.error()));
     NotificationServerStandIn server(session.address(), {u"actions"_s});
-    Client logind(system.address());
+    BusClient logind(system.address());
     QVERIFY(logind.bus().registerService(u"org.freedesktop.login1"_s));
-    Client sender(system.address());
+    BusClient sender(system.address());
 
     SettingsData data;
     data.offerKillOnSleep = offer;
@@ -428,7 +404,7 @@ void NotifierTest::sleepOffer()
     QVERIFY(f.rescan());
     QCOMPARE(f.store.devServers().size(), servers);
 
-    Client watcher(system.address());
+    BusClient watcher(system.address());
     Notifier::shared().offerBeforeSleep(watcher.bus());
     watcher.settle(); // logind's owner is known
 

@@ -1,7 +1,10 @@
 #include "DesktopSession.h"
 
+#include <QCoreApplication>
+#include <QDBusConnectionInterface>
 #include <QDeadlineTimer>
 #include <QFile>
+#include <QUuid>
 
 #include <signal.h>
 
@@ -161,4 +164,25 @@ XServer::XServer(QSize size)
 QString XServer::error() const
 {
     return m_error;
+}
+
+BusClient::BusClient(const QString &address)
+    : m_name(QUuid::createUuid().toString()), m_bus(QDBusConnection::connectToBus(address, m_name))
+{
+}
+
+BusClient::~BusClient()
+{
+    QDBusConnection::disconnectFromBus(m_name);
+}
+
+void BusClient::flush()
+{
+    m_bus.interface()->serviceOwner(QStringLiteral("org.freedesktop.DBus"));
+}
+
+void BusClient::settle()
+{
+    flush();
+    QCoreApplication::processEvents();
 }

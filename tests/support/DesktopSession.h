@@ -6,6 +6,7 @@
 // and stops and reaps its program.
 
 #include <QByteArray>
+#include <QDBusConnection>
 #include <QProcess>
 #include <QSize>
 #include <QStringList>
@@ -73,6 +74,27 @@ private:
     std::unique_ptr<ScopedEnvironment> m_environment;
     QString m_address;
     QString m_error;
+};
+
+// A connection of the test's own to a bus, gone with the object.
+class BusClient
+{
+public:
+    explicit BusClient(const QString &address);
+    ~BusClient();
+    BusClient(const BusClient &) = delete;
+    BusClient &operator=(const BusClient &) = delete;
+
+    QDBusConnection &bus() { return m_bus; }
+    // Returns once the bus has handled everything sent on this connection before: the bus
+    // answers a connection's calls in order, after routing its earlier messages.
+    void flush();
+    // Also delivers what reached this connection before the bus's answer.
+    void settle();
+
+private:
+    QString m_name;
+    QDBusConnection m_bus;
 };
 
 // An Xvfb server on the first free display; sets DISPLAY and clears WAYLAND_DISPLAY.

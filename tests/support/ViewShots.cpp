@@ -1,5 +1,6 @@
 #include "ViewShots.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
 #include <QLayout>
@@ -49,6 +50,14 @@ QStringList save(QWidget *widget, const QString &name)
             written.append(path);
     }
     return written;
+}
+
+QAbstractButton *buttonTitled(const QWidget &widget, const QString &title)
+{
+    for (QAbstractButton *button : widget.findChildren<QAbstractButton *>())
+        if (button->text() == title)
+            return button;
+    return nullptr;
 }
 
 } // namespace ViewShots

@@ -8,6 +8,7 @@
 #include <QImage>
 #include <QString>
 
+class QAbstractButton;
 class QWidget;
 
 namespace ViewShots {
@@ -21,5 +22,8 @@ QStringList save(QWidget *widget, const QString &name);
 
 // Where the pictures go.
 QString folder();
+
+// The first button below `widget` that reads `title`; null when there is none.
+QAbstractButton *buttonTitled(const QWidget &widget, const QString &title);
 
 } // namespace ViewShots

@@ -1,0 +1,12 @@
+#include "FixedStore.h"
+
+using namespace TideWarden;
+using namespace TideWardenKit;
+
+FixedStore::FixedStore(const QList<ListeningPort> &listeners, SettingsData data)
+    : settings(std::move(data), false),
+      store(settings,
+            PortStore::Engine{&clock, [](const ScanOptions &) { return QList<ListeningPort>{}; }})
+{
+    store.setPorts(listeners);
+}

@@ -1,0 +1,18 @@
+#pragma once
+
+// A store over fixed listeners, with settings that are not saved and a clock that only
+// moves when told: what a view test needs to show a listener.
+
+#include "AppSettings.h"
+#include "FakeClock.h"
+#include "PortStore.h"
+
+struct FixedStore
+{
+    explicit FixedStore(const QList<TideWardenKit::ListeningPort> &listeners = {},
+                        TideWarden::SettingsData data = {});
+
+    FakeClock clock;
+    TideWarden::AppSettings settings;
+    TideWarden::PortStore store;
+};
