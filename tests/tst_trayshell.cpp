@@ -10,7 +10,9 @@
 #include "StatusItemController.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QMenu>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QSystemTrayIcon>
 #include <QtTest>
@@ -64,6 +66,39 @@ private:
     int m_height = 300;
 };
 
+// Where the test's trayer stands: "top" (the default), "bottom", or "none" for a desktop
+// without a tray host. Child runs of this program take it from the environment.
+constexpr char trayEdgeVariable[] = "TW_TRAY_EDGE";
+
+QString trayEdge()
+{
+    const QString edge = qEnvironmentVariable(trayEdgeVariable);
+    return edge.isEmpty() ? u"top"_s : edge;
+}
+
+// The window's geometry as the X server has it mapped, from xwininfo.
+QRect mappedGeometry(const QWidget *window)
+{
+    QProcess tool;
+    tool.start(u"xwininfo"_s, {u"-id"_s, QString::number(window->winId())});
+    if (!tool.waitForFinished(10000) || tool.exitCode() != 0)
+        return {};
+    const auto value =
+        [output = QString::fromLocal8Bit(tool.readAllStandardOutput())](const QString &name) {
+            const QRegularExpression line(u"^\\s*"_s + QRegularExpression::escape(name) +
+                                              u":\\s*(-?\\d+)"_s,
+                                          QRegularExpression::MultilineOption);
+            return line.match(output).captured(1).toInt();
+        };
+    return {value(u"Absolute upper-left X"_s), value(u"Absolute upper-left Y"_s), value(u"Width"_s),
+            value(u"Height"_s)};
+}
+
+QString describe(const QRect &rect)
+{
+    return u"%1,%2 %3x%4"_s.arg(rect.x()).arg(rect.y()).arg(rect.width()).arg(rect.height());
+}
+
 } // namespace
 
 class TrayShellTest : public QObject
@@ -81,6 +116,9 @@ private slots:
     void clickElsewhereHidesPanel();
     void contextMenuEntries();
     void panelFollowsContentHeight();
+    void panelStaysOnScreen();
+    void panelStaysOnScreenWithEveryTray_data();
+    void panelStaysOnScreenWithEveryTray();
 
 private:
     QPoint iconCentre() const { return m_controller->trayIcon()->geometry().center(); }
@@ -96,7 +134,9 @@ private:
 // One icon for all cases: a new icon per case would make trayer move its icons about.
 void TrayShellTest::initTestCase()
 {
-    QTRY_VERIFY_WITH_TIMEOUT(QSystemTrayIcon::isSystemTrayAvailable(), 10000);
+    const bool hasTray = trayEdge() != u"none"_s;
+    if (hasTray)
+        QTRY_VERIFY_WITH_TIMEOUT(QSystemTrayIcon::isSystemTrayAvailable(), 10000);
     m_settings = std::make_unique<AppSettings>(SettingsData(), /*persist=*/false);
     m_store = std::make_unique<PortStore>(*m_settings, emptyMachine());
     m_content = new ResizableContent;
@@ -104,8 +144,9 @@ void TrayShellTest::initTestCase()
         *m_store, *m_settings,
         [this](std::optional<SettingsTab> tab) { m_settingsRequests.append(tab); }, m_content);
     // Until the tray host has embedded it, the icon stands at the screen's origin; trayer
-    // sits at the top right.
-    QTRY_VERIFY_WITH_TIMEOUT(m_controller->trayIcon()->geometry().x() > 0, 10000);
+    // sits at the right.
+    if (hasTray)
+        QTRY_VERIFY_WITH_TIMEOUT(m_controller->trayIcon()->geometry().x() > 0, 10000);
 }
 
 void TrayShellTest::init()
@@ -235,6 +276,75 @@ void TrayShellTest::panelFollowsContentHeight()
     QCOMPARE(m_controller->panel()->height(), 200);
 }
 
+// The panel lies within the screen however tall its content grows, from the moment it
+// is mapped: hung below a tray at the top, standing above a tray at the bottom, and at
+// the pointer without a tray. The content grows as the panel opens, as the list does when
+// the rescan that opening starts brings its rows, then takes the detail screen's height,
+// shrinks and grows again.
+void TrayShellTest::panelStaysOnScreen()
+{
+    const QString edge = trayEdge();
+    const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+    m_content->setWantedHeight(300);
+    const auto growOnOpening =
+        connect(m_store.get(), &PortStore::panelVisibleChanged, this, [this] {
+            if (m_store->panelVisible())
+                m_content->setWantedHeight(560);
+        });
+    const QRect icon = m_controller->trayIcon()->geometry();
+    if (edge == u"none"_s) {
+        QCOMPARE(xdotool({u"mousemove"_s, u"700"_s, u"400"_s}), QString());
+        QTRY_COMPARE(QCursor::pos(), QPoint(700, 400));
+        m_controller->toggle(); // the hot key's path
+    } else {
+        QCOMPARE(clickAt(iconCentre()), QString());
+    }
+    QTRY_VERIFY(m_controller->isPanelVisible());
+    QVERIFY(QTest::qWaitForWindowExposed(m_controller->panel()));
+    disconnect(growOnOpening);
+
+    for (const int height : {560, 640, 200, 700}) {
+        m_content->setWantedHeight(height);
+        QRect mapped;
+        QTRY_COMPARE((mapped = mappedGeometry(m_controller->panel())).height(), height);
+        const QString where =
+            u"%1 high: mapped at %2 on %3"_s.arg(height).arg(describe(mapped), describe(available));
+        QVERIFY2(available.contains(mapped), qPrintable(where));
+        QCOMPARE(mapped.width(), PopoverPanel::panelWidth);
+        if (edge == u"top"_s)
+            QVERIFY2(mapped.y() == icon.y() + icon.height() + 6, qPrintable(where));
+        else if (edge == u"bottom"_s)
+            QVERIFY2(mapped.y() + mapped.height() == icon.y() - 6, qPrintable(where));
+    }
+    m_content->setWantedHeight(300);
+}
+
+// The same in a desktop of its own for each other place of the tray: a child run of this
+// program with its own X server and trayer.
+void TrayShellTest::panelStaysOnScreenWithEveryTray_data()
+{
+    QTest::addColumn<QString>("edge");
+    QTest::newRow("tray at the bottom") << u"bottom"_s;
+    QTest::newRow("no tray") << u"none"_s;
+}
+
+void TrayShellTest::panelStaysOnScreenWithEveryTray()
+{
+    if (trayEdge() != u"top"_s)
+        QSKIP("the child run itself");
+    QFETCH(QString, edge);
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QString::fromLatin1(trayEdgeVariable), edge);
+    child.setProcessEnvironment(environment);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QCoreApplication::applicationFilePath(), {u"panelStaysOnScreen"_s});
+    QVERIFY(child.waitForFinished(60000));
+    const QByteArray output = child.readAll();
+    QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0,
+             output.constData());
+}
+
 int main(int argc, char **argv)
 {
     XServer display;
@@ -243,10 +353,14 @@ int main(int argc, char **argv)
     PrivateBus bus;
     if (!bus.error().isEmpty())
         qFatal("%s", qPrintable(bus.error()));
-    BackgroundProgram trayer(u"trayer"_s, {u"--edge"_s, u"top"_s, u"--align"_s, u"right"_s,
-                                           u"--widthtype"_s, u"request"_s, u"--height"_s, u"24"_s});
-    if (!trayer.error().isEmpty())
-        qFatal("%s", qPrintable(trayer.error()));
+    std::unique_ptr<BackgroundProgram> trayer;
+    if (trayEdge() != u"none"_s) {
+        trayer = std::make_unique<BackgroundProgram>(
+            u"trayer"_s, QStringList{u"--edge"_s, trayEdge(), u"--align"_s, u"right"_s,
+                                     u"--widthtype"_s, u"request"_s, u"--height"_s, u"24"_s});
+        if (!trayer->error().isEmpty())
+            qFatal("%s", qPrintable(trayer->error()));
+    }
     qputenv("QT_QPA_PLATFORM", "xcb");
     QApplication app(argc, argv);
     app.setQuitOnLastWindowClosed(false);

@@ -23,18 +23,29 @@ PopoverPanel::PopoverPanel(QWidget *content)
     setAttribute(Qt::WA_NoMouseReplay);
     m_content->setParent(this);
     resize(panelWidth, initialHeight);
-    m_fit = new ContentFit(m_content, this, panelWidth,
-                           [this](int height) { resize(panelWidth, height); });
+    m_fit = new ContentFit(m_content, this, panelWidth, [this](int height) { fitHeight(height); });
     m_fit->check();
 }
 
-void PopoverPanel::showAt(const QPoint &topLeft)
+void PopoverPanel::showAt(Placement place)
 {
+    m_place = std::move(place);
     m_fit->check();
-    move(topLeft);
+    move(m_place(size()));
     show();
     raise();
     activateWindow();
+}
+
+// A panel that kept its top edge would run off a screen whose tray is at the bottom, or
+// below the pointer it opened at, when its content grows.
+void PopoverPanel::fitHeight(int height)
+{
+    const QSize size(panelWidth, height);
+    if (isVisible() && m_place)
+        setGeometry(QRect(m_place(size), size));
+    else
+        resize(size);
 }
 
 void PopoverPanel::paintEvent(QPaintEvent *)

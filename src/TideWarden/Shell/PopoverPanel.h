@@ -2,10 +2,13 @@
 
 // The panel that drops down from the tray icon: a frameless, translucent popup window
 // with painted rounded corners and no taskbar entry. It holds the popover's content at a
-// fixed width and follows the content's height, its top edge staying where it is. Like
-// any popup it closes on a click outside it and when another window takes the focus.
+// fixed width and follows the content's height, placed again at every height (under a
+// tray at the top its top edge stays, above one at the bottom its bottom edge). Like any
+// popup it closes on a click outside it and when another window takes the focus.
 
 #include <QWidget>
+
+#include <functional>
 
 namespace TideWarden {
 
@@ -22,9 +25,13 @@ public:
     // Takes `content` as its child.
     explicit PopoverPanel(QWidget *content);
 
+    // Where the panel stands at a given size: its top-left corner.
+    using Placement = std::function<QPoint(const QSize &)>;
+
     QWidget *content() const { return m_content; }
-    // Shows the panel with its top-left corner at `topLeft` and gives it the focus.
-    void showAt(const QPoint &topLeft);
+    // Shows the panel where `place` puts it at its content's height and gives it the focus.
+    // While it is shown, every change of that height places it again.
+    void showAt(Placement place);
 
 signals:
     void hidden();
@@ -38,8 +45,11 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
+    void fitHeight(int height);
+
     QWidget *m_content;
     ContentFit *m_fit;
+    Placement m_place;
 };
 
 } // namespace TideWarden

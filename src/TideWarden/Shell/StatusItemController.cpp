@@ -101,7 +101,9 @@ void StatusItemController::show()
     if (!screen)
         screen = QGuiApplication::primaryScreen();
     const QRect available = screen ? screen->availableGeometry() : QRect(anchor, m_panel->size());
-    m_panel->showAt(PanelPlacement::topLeft(icon, pointer, available, m_panel->size()));
+    m_panel->showAt([icon, pointer, available](const QSize &size) {
+        return PanelPlacement::topLeft(icon, pointer, available, size);
+    });
 }
 
 void StatusItemController::hide()
