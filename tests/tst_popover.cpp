@@ -35,6 +35,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMutex>
+#include <QPointer>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -208,10 +210,43 @@ class UrlRecorder : public QObject
 
 public:
     QList<QUrl> opened;
+    std::function<void()> onOpen;
 
 public slots:
-    void open(const QUrl &url) { opened.append(url); }
+    void open(const QUrl &url)
+    {
+        opened.append(url);
+        if (onOpen)
+            onOpen();
+    }
 };
+
+// Sets an environment variable for the life of the guard.
+class ScopedEnv
+{
+public:
+    ScopedEnv(const char *name, const QByteArray &value) : m_name(name), m_old(qgetenv(name))
+    {
+        qputenv(name, value);
+    }
+    ~ScopedEnv() { qputenv(m_name, m_old); }
+
+private:
+    const char *m_name;
+    QByteArray m_old;
+};
+
+// The control a test clicks: an entry of the row's menu, a button of the row or one of the
+// detail screen, found by its text or help.
+QAbstractButton *buttonNamed(const QWidget &widget, const QString &name)
+{
+    for (QAbstractButton *button : widget.findChildren<QAbstractButton *>()) {
+        const auto *icon = qobject_cast<Views::HoverIconButton *>(button);
+        if (button->isVisibleTo(&widget) && (icon ? icon->help() : button->text()) == name)
+            return button;
+    }
+    return nullptr;
+}
 
 } // namespace
 
@@ -242,6 +277,8 @@ private slots:
     void contextMenuReturnWithNothingHighlightedOpens();
     void copyPIDLeavesThePidAndToasts();
     void toastUndoClearsThenRuns();
+    void actionsOutliveTheViewsTheyChange_data();
+    void actionsOutliveTheViewsTheyChange();
     void emptyStates();
     void heights();
     void outsideTextIsShownAsText();
@@ -709,6 +746,109 @@ void TestPopover::toastUndoClearsThenRuns()
     QVERIFY(panel.store.toast());
     QCOMPARE(bar->text(), u"Shown again"_s);
     QVERIFY(!bar->undoButton()->isVisible());
+}
+
+void TestPopover::actionsOutliveTheViewsTheyChange_data()
+{
+    QTest::addColumn<QString>("surface"); // "menu", "row" or "detail"
+    QTest::addColumn<QString>("control");
+    for (const char *entry :
+         {"Open in Browser", "Copy URL", "Copy PID", "Reveal Project in File Manager",
+          "Open Project in Editor", "Open Terminal Here", "Pin to Top", "Hide This Port…", "Kill",
+          "Force Kill"})
+        QTest::addRow("menu: %s", entry) << u"menu"_s << QString::fromUtf8(entry);
+    for (const char *button : {"Open http://localhost:5173", "Kill node (pid 4242)"})
+        QTest::addRow("row: %s", button) << u"row"_s << QString::fromUtf8(button);
+    for (const char *button : {"Back to all ports", "Pin to top", "Open", "Copy URL", "Kill",
+                               "Reveal in File Manager", "Open in Editor", "Terminal"})
+        QTest::addRow("detail: %s", button) << u"detail"_s << QString::fromUtf8(button);
+}
+
+// Every action whose effect takes its listener out of the list (as hiding does, or a scan
+// landing at that moment) runs to its end in a view that is still there: the row, its menu
+// or the detail screen goes only once the click has been handled.
+void TestPopover::actionsOutliveTheViewsTheyChange()
+{
+    QFETCH(QString, surface);
+    QFETCH(QString, control);
+    // No real editor, terminal or file manager is started; folders open through the test.
+    const ScopedEnv dataDirs("XDG_DATA_DIRS", QFile::encodeName(m_home.filePath(u"none"_s)));
+    const ScopedEnv path("PATH", QFile::encodeName(m_home.filePath(u"none"_s)));
+    const ScopedEnv bus("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent");
+    QDesktopServices::setUrlHandler(u"file"_s, &m_urls, "open");
+    const auto unsetFiles = qScopeGuard([] { QDesktopServices::unsetUrlHandler(u"file"_s); });
+
+    Panel panel;
+    Listeners l(panel.clock);
+    panel.publish(l.all());
+    QVERIFY(panel.show());
+
+    QPointer<QWidget> carrier;
+    QWidget *target = nullptr;
+    QPoint at;
+    if (surface == u"detail") {
+        panel.store.setRoute(Route::detail(l.vite.id()));
+        carrier = panel.root.detailScreen();
+        QVERIFY(carrier);
+        QTRY_VERIFY(carrier->isVisible());
+        target = buttonNamed(*carrier, control);
+    } else {
+        carrier = panel.row(l.vite);
+        QVERIFY(carrier);
+        target = surface == u"row" ? buttonNamed(*carrier, control) : nullptr;
+    }
+    if (surface == u"menu") {
+        QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(20, 10),
+                                carrier->mapToGlobal(QPoint(20, 10)));
+        QApplication::sendEvent(carrier, &event);
+        RowContextMenu *menu = panel.row(l.vite)->contextMenu();
+        QVERIFY(menu);
+        QTRY_VERIFY(QTest::qWaitForWindowExposed(menu));
+        for (QAction *action : menu->actions())
+            if (action->text() == control)
+                at = menu->actionGeometry(action).center();
+        QVERIFY(!at.isNull());
+        target = menu;
+    }
+    QVERIFY2(target, qPrintable(control));
+    if (at.isNull())
+        at = target->rect().center();
+
+    // Any effect of the action publishes the list without the listener, at once.
+    bool changed = false;
+    const auto change = [&] {
+        if (changed)
+            return;
+        changed = true;
+        QList<ListeningPort> others = l.all();
+        others.removeAll(l.vite);
+        panel.publish(others);
+    };
+    m_urls.onOpen = change;
+    const auto noHook = qScopeGuard([this] { m_urls.onOpen = nullptr; });
+    for (auto signal :
+         {&PortStore::toastChanged, &PortStore::confirmChanged, &PortStore::routeChanged})
+        connect(&panel.store, signal, &panel.root, change);
+    connect(&panel.settings, &AppSettings::dataChanged, &panel.root, change);
+
+    bool clicking = true;
+    bool goneWhileClicking = false;
+    for (QWidget *watched : {carrier.data(), target})
+        connect(watched, &QObject::destroyed, &panel.root,
+                [&] { goneWhileClicking = goneWhileClicking || clicking; });
+    QTest::mouseMove(target, at);
+    QTest::mouseClick(target, Qt::LeftButton, {}, at);
+    clicking = false;
+    QVERIFY(!goneWhileClicking);
+
+    // Opening a terminal reaches nothing here; every other action had its effect, and
+    // the view of the listener that went goes after the click.
+    if (control == u"Open Terminal Here" || control == u"Terminal")
+        return;
+    QVERIFY(changed);
+    QTRY_VERIFY(!carrier);
+    QVERIFY(!panel.row(l.vite));
+    QVERIFY(!panel.root.detailScreen());
 }
 
 void TestPopover::emptyStates()

@@ -18,10 +18,13 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QListView>
+#include <QMenu>
+#include <QPointer>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 using namespace TideWarden;
 using namespace TideWarden::SettingsWindow;
@@ -683,6 +686,45 @@ private slots:
         QTest::mouseClick(package, Qt::LeftButton);
         QCOMPARE(saves.count(), 3);
         QVERIFY(enabled(u"package.json"_s));
+    }
+
+    // "Remove" in a chip's own menu: the chip runs that menu in its event, so it stays until
+    // the event is over and goes after it.
+    void markerChipMenuRemovesItAfterItsEvent()
+    {
+        Window window(SettingsTab::projects);
+        auto *projects = window.tab<ProjectsTab>();
+        QPointer<QAbstractButton> deno;
+        for (auto *button : projects->markerRow()->findChildren<QAbstractButton *>()) {
+            if (button->text() == u"deno.json"_s)
+                deno = button;
+        }
+        QVERIFY(deno);
+        bool inEvent = true;
+        bool goneInEvent = false;
+        connect(deno, &QObject::destroyed, this, [&] { goneInEvent = goneInEvent || inEvent; });
+
+        // Chooses "Remove" with a click once the menu is on screen.
+        QTimer chooser;
+        connect(&chooser, &QTimer::timeout, this, [&] {
+            auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+            if (!menu || !menu->isVisible() || menu->actions().isEmpty())
+                return;
+            chooser.stop();
+            const QPoint entry = menu->actionGeometry(menu->actions().first()).center();
+            QTest::mouseMove(menu, entry);
+            QTest::mouseClick(menu, Qt::LeftButton, {}, entry);
+        });
+        chooser.start(10);
+        const QPoint at = deno->rect().center();
+        QContextMenuEvent event(QContextMenuEvent::Mouse, at, deno->mapToGlobal(at));
+        QApplication::sendEvent(deno, &event); // returns when the menu has closed
+        inEvent = false;
+
+        QVERIFY(!goneInEvent);
+        QTRY_VERIFY(!deno);
+        for (const MarkerFile &marker : window.settings.data().markers)
+            QVERIFY(marker.name != u"deno.json"_s);
     }
 
     // Each folder row counts the distinct processes whose project lies in it, following the

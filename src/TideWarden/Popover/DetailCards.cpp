@@ -137,14 +137,19 @@ ProjectSection::ProjectSection(PortStore &store, QWidget *parent)
     auto *flow = new FlowLayout(m_chips, 6);
     flow->setContentsMargins(10, 8, 10, 8);
     const auto chip = [this, flow](const QString &title, const QString &symbol,
-                                   void (PortStore::*action)(const PortStore::ListeningPort &)) {
-        flow->addWidget(
-            new ChipButton(title, symbol, [this, action] { (m_store.*action)(m_listener); }));
+                                   std::function<void(const PortStore::ListeningPort &)> action) {
+        flow->addWidget(new ChipButton(title, symbol, [this, action = std::move(action)] {
+            // A copy: the action may hand this card a newer listener.
+            const PortStore::ListeningPort shown = m_listener;
+            action(shown);
+        }));
     };
-    chip(u"Reveal in File Manager"_s, u"folder"_s, &PortStore::reveal);
+    chip(u"Reveal in File Manager"_s, u"folder"_s,
+         [&store](const auto &listener) { store.reveal(listener); });
     chip(u"Open in Editor"_s, u"chevron.left.forwardslash.chevron.right"_s,
-         &PortStore::openInEditor);
-    chip(u"Terminal"_s, u"terminal"_s, &PortStore::openTerminal);
+         [&store](const auto &listener) { store.openInEditor(listener); });
+    chip(u"Terminal"_s, u"terminal"_s,
+         [&store](const auto &listener) { store.openTerminal(listener); });
     card()->addWidget(m_chips);
 }
 

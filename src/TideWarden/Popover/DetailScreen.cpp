@@ -205,8 +205,9 @@ QWidget *DetailScreen::buildNavigation()
     label->setElideMode(Qt::ElideNone);
     layout->addWidget(label);
     layout->addStretch(1);
-    m_pin = new HoverIconButton(
-        u"pin"_s, u"Pin to top"_s, false, 15, [this] { m_store.togglePin(m_listener); }, row);
+    m_pin = new HoverIconButton(u"pin"_s, u"Pin to top"_s, false, 15,
+                                withShown([this](const auto &shown) { m_store.togglePin(shown); }),
+                                row);
     layout->addWidget(m_pin);
     return row;
 }
@@ -249,18 +250,26 @@ QWidget *DetailScreen::buildActions()
     auto *layout = new QHBoxLayout(row);
     layout->setContentsMargins(14, 0, 14, 14);
     layout->setSpacing(8);
-    m_open = new BigButton(
-        u"Open"_s, u"arrow.up.right"_s, Color::white(), Theme::accent,
-        [this] { m_store.open(m_listener); }, row);
-    m_copy = new BigButton(
-        QString(), u"doc.on.doc"_s, Color::primary(), Theme::chipFill,
-        [this] { m_store.copyURL(m_listener); }, row);
+    m_open = new BigButton(u"Open"_s, u"arrow.up.right"_s, Color::white(), Theme::accent,
+                           withShown([this](const auto &shown) { m_store.open(shown); }), row);
+    m_copy = new BigButton(QString(), u"doc.on.doc"_s, Color::primary(), Theme::chipFill,
+                           withShown([this](const auto &shown) { m_store.copyURL(shown); }), row);
     m_kill = new BigButton(
         u"Kill"_s, u"xmark.circle"_s, Theme::danger, Theme::dangerFill.opacity(0.09),
-        [this] { m_store.requestKill(m_listener, false); }, row);
+        withShown([this](const auto &shown) { m_store.requestKill(shown, false); }), row);
     for (QAbstractButton *button : {m_open, m_copy, m_kill})
         layout->addWidget(button, 1);
     return row;
+}
+
+std::function<void()>
+DetailScreen::withShown(std::function<void(const PortStore::ListeningPort &)> operation)
+{
+    // The store works on a copy: the action may hand this screen a newer listener.
+    return [this, operation = std::move(operation)] {
+        const PortStore::ListeningPort shown = m_listener;
+        operation(shown);
+    };
 }
 
 void DetailScreen::setListener(const PortStore::ListeningPort &listener)

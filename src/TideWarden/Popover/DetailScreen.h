@@ -12,6 +12,8 @@
 
 #include <QScrollArea>
 
+#include <functional>
+
 class QAbstractButton;
 
 namespace TideWarden::Views {
@@ -49,6 +51,9 @@ private:
     QWidget *buildNavigation();
     QWidget *buildTitle();
     QWidget *buildActions();
+    // A button's action: `operation` on a copy of the listener shown.
+    std::function<void()>
+    withShown(std::function<void(const PortStore::ListeningPort &)> operation);
     void updateSettingsDependent();
     void updateStatus();
     void startStats();

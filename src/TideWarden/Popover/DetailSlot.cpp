@@ -24,12 +24,18 @@ void DetailSlot::follow()
             m_screen->setListener(*listener);
         return;
     }
-    // The new screen comes first; the old one stops only its own sampling as it goes.
+    // The new screen comes first; the old one stops only its own sampling as it goes. The
+    // old one may be carrying the click that changed the route, so it leaves the slot now
+    // and is deleted once that event has been handled.
     DetailScreen *old = m_screen;
     m_screen = listener ? new DetailScreen(m_store, *listener, this) : nullptr;
     if (m_screen)
         layout()->addWidget(m_screen);
-    delete old;
+    if (old) {
+        layout()->removeWidget(old);
+        old->hide();
+        old->deleteLater();
+    }
     if (m_screen || old)
         emit screenChanged();
 }

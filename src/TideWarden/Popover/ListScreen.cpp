@@ -309,7 +309,13 @@ void ListScreen::refreshRows()
     m_rowsLayout->insertWidget(index++, m_servicesHeader);
     for (const ListeningPort &listener : services)
         place(listener);
-    qDeleteAll(m_rows);
+    // A row that goes may be carrying the action that changed the list (a menu entry, a
+    // button): it leaves the screen now and is deleted once that event has been handled.
+    for (PortRowView *gone : std::as_const(m_rows)) {
+        m_rowsLayout->removeWidget(gone);
+        gone->hide();
+        gone->deleteLater();
+    }
     m_rows = std::move(kept);
 
     // The list takes its rows' height, between the two limits.

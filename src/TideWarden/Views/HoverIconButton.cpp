@@ -18,8 +18,10 @@ HoverIconButton::HoverIconButton(const QString &symbol, const QString &help, boo
     setCursor(Qt::ArrowCursor);
     setHelp(help);
     connect(this, &QAbstractButton::clicked, this, [this] {
-        if (m_action)
-            m_action();
+        // A copy runs: the action may change what the button's owner shows, and with it
+        // the button's own action.
+        if (const std::function<void()> action = m_action)
+            action();
     });
 }
 
