@@ -2,6 +2,7 @@
 #include "DetailSlot.h"
 #include "DetailText.h"
 #include "FixedStore.h"
+#include "Formatting.h"
 #include "ViewShots.h"
 
 #include "Badge.h"
@@ -9,6 +10,7 @@
 #include "FlowLayout.h"
 #include "HoverIconButton.h"
 #include "KVRow.h"
+#include "TextMeasure.h"
 
 #include <QAbstractButton>
 #include <QDir>
@@ -605,6 +607,53 @@ private slots:
         service.show();
         QVERIFY(QTest::qWaitForWindowExposed(&service));
         QCOMPARE(ViewShots::save(&service, u"detail-service"_s).size(), 2);
+    }
+
+    void hugeOutsideTextIsLaidOutInBoundedWork()
+    {
+        // A 1 MB command line and a 64 KB name, from a process that chose them.
+        ListeningPort listener = ownListener(5173, u"/home/me/"_s + u"d"_s.repeated(64 * 1024));
+        listener.processName = u"n"_s.repeated(64 * 1024);
+        listener.parentName = u"p"_s.repeated(64 * 1024);
+        listener.userName = u"u"_s.repeated(64 * 1024);
+        listener.project->gitBranch = u"b"_s.repeated(64 * 1024);
+        listener.arguments = {u"node"_s};
+        for (int i = 0; i < 1024; ++i)
+            listener.arguments.append(u"--flag-%1="_s.arg(i) + u"v"_s.repeated(1000));
+        FixedStore f({listener});
+        f.store.setIsDemo(true);
+
+        const int before = Views::TextMeasure::passes();
+        DetailScreen screen(f.store, listener);
+        screen.resize(392, DetailScreen::screenHeight);
+        screen.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&screen));
+        const auto resizeAround = [&screen] {
+            for (const int width : {380, 392, 400, 392}) {
+                screen.resize(width, DetailScreen::screenHeight);
+                QCoreApplication::processEvents();
+            }
+        };
+        resizeAround();
+
+        // Each text is laid out once for each width it is asked about, not once per question.
+        const QList<Views::SelectableText *> texts = screen.findChildren<Views::SelectableText *>();
+        const int passes = Views::TextMeasure::passes() - before;
+        QVERIFY2(passes <= 12 * texts.size(),
+                 qPrintable(u"%1 layouts for %2 texts"_s.arg(passes).arg(texts.size())));
+        // Widths asked about before and a newer scan of the same listener lay out nothing again.
+        const int settled = Views::TextMeasure::passes();
+        resizeAround();
+        screen.setListener(listener);
+        QCoreApplication::processEvents();
+        QCOMPARE(Views::TextMeasure::passes(), settled);
+        // What is laid out is cut first, keeping both ends.
+        for (const Views::SelectableText *text : texts)
+            QVERIFY2(text->text().size() <= 4096, qPrintable(text->text().left(40)));
+        QVERIFY(rowKeyed(screen, u"Command"_s)->value().endsWith(u"nnn"_s));
+        QCOMPARE(rowKeyed(screen, u"Command"_s)->value().size(), Format::shownLength);
+        QVERIFY(screen.verticalScrollBar()->maximum() > 0);
+        QCOMPARE(screen.height(), DetailScreen::screenHeight);
     }
 
     void titleTexts()

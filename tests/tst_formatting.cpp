@@ -194,6 +194,71 @@ private slots:
         QTEST(Format::serviceBadge(path), "badge");
     }
 
+    void outsideText_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<QString>("inSentence");
+        QTest::newRow("plain") << u"node"_s << u"node"_s << u"node"_s;
+        QTest::newRow("markup and placeholders stay text")
+            << u"<b>x</b>%1"_s << u"<b>x</b>%1"_s << u"<b>x</b>%1"_s;
+        QTest::newRow("line breaks become spaces")
+            << u"a\nb\r\nc\rd\u2028e\u2029f"_s << u"a b c d e f"_s << u"a b c d e f"_s;
+        QTest::newRow("tabs and other controls too")
+            << u"a\tb\u0000c\u0085d\u007Fe"_s << u"a b c d e"_s << u"a b c d e"_s;
+        QTest::newRow("overrides and isolates are dropped")
+            << u"ab\u202Ecod.exe"_s << u"abcod.exe"_s << u"abcod.exe"_s;
+        QTest::newRow("a closing isolate cannot escape")
+            << u"x\u2069\u202B\u05D0"_s << u"x\u05D0"_s << u"\u2068x\u05D0\u2069"_s;
+        QTest::newRow("Hebrew is isolated") << u"\u05E9\u05E8\u05EA"_s << u"\u05E9\u05E8\u05EA"_s
+                                            << u"\u2068\u05E9\u05E8\u05EA\u2069"_s;
+        QTest::newRow("Arabic is isolated")
+            << u"\u062E\u0627\u062F\u0645 1"_s << u"\u062E\u0627\u062F\u0645 1"_s
+            << u"\u2068\u062E\u0627\u062F\u0645 1\u2069"_s;
+        QTest::newRow("a right-to-left mark is isolated")
+            << u"a\u200F"_s << u"a\u200F"_s << u"\u2068a\u200F\u2069"_s;
+        QTest::newRow("empty") << QString() << QString() << QString();
+    }
+
+    void outsideText()
+    {
+        QFETCH(QString, text);
+        QTEST(Format::oneLine(text), "line");
+        QTEST(Format::isolated(text), "inSentence");
+    }
+
+    void outsideTextIsCapped_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<qsizetype>("length");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("short enough") << u"abcdef"_s << qsizetype(6) << u"abcdef"_s;
+        QTest::newRow("both ends kept") << u"abcdefgh"_s << qsizetype(6) << u"abc\u2026gh"_s;
+        // U+1F600 is the pair D83D DE00: a cut never leaves half of it.
+        QTest::newRow("surrogate pair at the head")
+            << u"ab\U0001F600cdefgh"_s << qsizetype(6) << u"ab\u2026gh"_s;
+        QTest::newRow("surrogate pair at the tail")
+            << u"abcdefg\U0001F600h"_s << qsizetype(6) << u"abc\u2026h"_s;
+    }
+
+    void outsideTextIsCapped()
+    {
+        QFETCH(QString, text);
+        QFETCH(qsizetype, length);
+        QTEST(Format::capped(text, length), "shown");
+        QVERIFY(Format::capped(text, length).size() <= length);
+    }
+
+    void longOutsideTextIsCutBeforeItIsCleaned()
+    {
+        const QString huge = u"a"_s.repeated(1024 * 1024) + u"\nend"_s;
+        const QString line = Format::oneLine(huge);
+        QCOMPARE(line.size(), Format::shownLength);
+        QVERIFY(line.startsWith(u"aaa"_s));
+        QVERIFY(line.endsWith(u"a end"_s));
+        QCOMPARE(Format::isolated(huge), line);
+    }
+
     void bootTimeAgreesWithUptime()
     {
         QFile uptimeFile(u"/proc/uptime"_s);

@@ -6,6 +6,7 @@
 
 #include "ColorLabel.h"
 #include "ProcessInspector.h"
+#include "TextMeasure.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
@@ -307,6 +308,38 @@ private slots:
                                                           : child->minimumSizeHint().height();
             QVERIFY2(child->height() >= needed, child->metaObject()->className());
         }
+    }
+
+    void hugeNameIsLaidOutInBoundedWork()
+    {
+        const QString huge = u"n"_s.repeated(64 * 1024);
+        const ListeningPort shown = listener(3000, 7, huge, huge);
+        FixedStore f({shown});
+        const KillRequest request = KillRequest::single(shown.id(), false);
+        const int before = Views::TextMeasure::passes();
+        KillConfirmOverlay overlay(f.store, request);
+        overlay.resize(392, overlay.requiredHeight());
+        overlay.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&overlay));
+        // What the card's layout asks its texts, over and over.
+        const auto sizeQueries = [&overlay] {
+            for (QWidget *child : overlay.card()->findChildren<QWidget *>()) {
+                for (int i = 0; i < 20 && child->hasHeightForWidth(); ++i) {
+                    for (const int width : {240, 236, 240})
+                        child->heightForWidth(width);
+                }
+            }
+            overlay.requiredHeight();
+        };
+        sizeQueries();
+        const int passes = Views::TextMeasure::passes() - before;
+        QVERIFY2(passes <= 8, qPrintable(QString::number(passes)));
+        // Asked again, and told of a scan that changes nothing, the card lays out nothing.
+        const int settled = Views::TextMeasure::passes();
+        sizeQueries();
+        f.store.setPorts({shown});
+        sizeQueries();
+        QCOMPARE(Views::TextMeasure::passes(), settled);
     }
 
     // The Kill button sends the configured signal; Force Kill sends SIGKILL. A server that

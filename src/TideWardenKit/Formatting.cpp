@@ -121,4 +121,64 @@ QDateTime bootTime()
     return boot;
 }
 
+QString capped(const QString &text, qsizetype length)
+{
+    if (text.size() <= length)
+        return text;
+    const qsizetype kept = std::max<qsizetype>(0, length - 1);
+    qsizetype head = kept - kept / 2;
+    qsizetype tail = kept / 2;
+    if (head > 0 && text.at(head - 1).isHighSurrogate())
+        --head;
+    if (tail > 0 && text.at(text.size() - tail).isLowSurrogate())
+        --tail;
+    return text.first(head) + u'\u2026' + text.last(tail);
+}
+
+namespace {
+
+bool isExplicitDirection(char16_t c)
+{
+    // LRE, RLE, PDF, LRO, RLO; LRI, RLI, FSI, PDI.
+    return (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
+}
+
+bool isBreakOrControl(QChar c)
+{
+    return c.category() == QChar::Other_Control || c == QChar::LineSeparator ||
+           c == QChar::ParagraphSeparator;
+}
+
+bool isRightToLeft(QChar c)
+{
+    const QChar::Direction direction = c.direction();
+    return direction == QChar::DirR || direction == QChar::DirAL || direction == QChar::DirAN;
+}
+
+} // namespace
+
+QString oneLine(const QString &text, qsizetype length)
+{
+    const QString shown = capped(text, length);
+    QString line;
+    line.reserve(shown.size());
+    for (qsizetype i = 0; i < shown.size(); ++i) {
+        const QChar c = shown.at(i);
+        if (isExplicitDirection(c.unicode()))
+            continue;
+        if (c == u'\r' && i + 1 < shown.size() && shown.at(i + 1) == u'\n')
+            continue; // the "\n" that follows stands for both
+        line += isBreakOrControl(c) ? QChar(u' ') : c;
+    }
+    return line;
+}
+
+QString isolated(const QString &text, qsizetype length)
+{
+    const QString line = oneLine(text, length);
+    if (std::none_of(line.cbegin(), line.cend(), isRightToLeft))
+        return line;
+    return u'\u2068' + line + u'\u2069';
+}
+
 } // namespace TideWardenKit::Format

@@ -27,17 +27,20 @@ using namespace Views;
 
 namespace {
 
-// Selectable text that reads from the leading edge in a theme colour of its own.
+// The most of a command line that the code block shows: some eighty lines of the card.
+constexpr qsizetype commandLineLength = 4096;
+
+// Selectable text that reads from the leading edge in a theme colour of its own, on as many
+// lines as it needs.
 class LeadingText : public SelectableText
 {
 public:
     LeadingText(const QFont &font, std::optional<Color> color, QWidget *parent)
-        : SelectableText(QString(), font, std::numeric_limits<int>::max() / 1024, parent),
+        : SelectableText(QString(), font, std::numeric_limits<int>::max() / 1024, commandLineLength,
+                         parent),
           m_color(color)
     {
-        QTextOption option = document()->defaultTextOption();
-        option.setAlignment(Qt::AlignLeft);
-        document()->setDefaultTextOption(option);
+        setTextAlignment(Qt::AlignLeft);
         recolor();
     }
 

@@ -7,6 +7,7 @@
 #include "IconTile.h"
 #include "Icons.h"
 #include "Painting.h"
+#include "TextMeasure.h"
 #include "Theme.h"
 
 #include <QAbstractButton>
@@ -122,19 +123,25 @@ class RichText : public QWidget
 public:
     RichText(const QFont &font, Color color, QWidget *parent) : QWidget(parent), m_color(color)
     {
-        m_document.setDefaultFont(font);
-        m_document.setDocumentMargin(0);
         QTextOption option;
         option.setAlignment(Qt::AlignHCenter);
         option.setWrapMode(QTextOption::WordWrap);
+        m_document.setDefaultFont(font);
+        m_document.setDocumentMargin(0);
         m_document.setDefaultTextOption(option);
+        m_measure.setFont(font);
+        m_measure.setOption(option);
         QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
         policy.setHeightForWidth(true);
         setSizePolicy(policy);
     }
     void setHtml(const QString &html)
     {
+        if (html == m_html)
+            return;
+        m_html = html;
         m_document.setHtml(html);
+        m_measure.setHtml(html);
         updateGeometry();
         update();
     }
@@ -143,15 +150,7 @@ public:
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override
     {
-        if (m_document.isEmpty())
-            return 0;
-        QTextDocument measure;
-        measure.setDefaultFont(m_document.defaultFont());
-        measure.setDocumentMargin(0);
-        measure.setDefaultTextOption(m_document.defaultTextOption());
-        measure.setHtml(m_document.toHtml());
-        measure.setTextWidth(width);
-        return int(std::ceil(measure.size().height()));
+        return m_document.isEmpty() ? 0 : int(std::ceil(m_measure.height(width)));
     }
     QSize sizeHint() const override
     {
@@ -163,7 +162,8 @@ protected:
     void paintEvent(QPaintEvent *) override
     {
         QPainter painter(this);
-        m_document.setTextWidth(width());
+        if (m_document.textWidth() != width())
+            m_document.setTextWidth(width());
         QAbstractTextDocumentLayout::PaintContext context;
         context.palette = palette();
         context.palette.setColor(QPalette::Text, m_color.resolved());
@@ -171,7 +171,9 @@ protected:
     }
 
 private:
-    mutable QTextDocument m_document;
+    QString m_html;
+    QTextDocument m_document; // the one painted
+    TextMeasure m_measure;
     Color m_color;
 };
 

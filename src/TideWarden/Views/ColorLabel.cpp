@@ -2,6 +2,9 @@
 
 #include "Fonts.h"
 
+#include "Formatting.h"
+
+#include <QEvent>
 #include <QPainter>
 
 #include <cmath>
@@ -9,7 +12,7 @@
 namespace TideWarden::Views {
 
 ColorLabel::ColorLabel(const QString &text, const QFont &font, Color color, QWidget *parent)
-    : QWidget(parent), m_text(text), m_color(color)
+    : QWidget(parent), m_text(TideWardenKit::Format::capped(text)), m_color(color)
 {
     QWidget::setFont(font);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
@@ -18,11 +21,19 @@ ColorLabel::ColorLabel(const QString &text, const QFont &font, Color color, QWid
 
 void ColorLabel::setText(const QString &text)
 {
-    if (text == m_text)
+    const QString shown = TideWardenKit::Format::capped(text);
+    if (shown == m_text)
         return;
-    m_text = text;
-    updateGeometry();
+    m_text = shown;
+    remeasure();
     update();
+}
+
+void ColorLabel::remeasure()
+{
+    m_advance.reset();
+    m_wrappedBounds.clear();
+    updateGeometry();
 }
 
 void ColorLabel::setColor(Color color)
@@ -38,7 +49,6 @@ void ColorLabel::setFont(const QFont &font)
     if (font == QWidget::font())
         return;
     QWidget::setFont(font);
-    updateGeometry();
     update();
 }
 
@@ -52,6 +62,7 @@ void ColorLabel::setElideMode(Qt::TextElideMode mode)
 void ColorLabel::setWrapping(bool wrap)
 {
     m_wrap = wrap;
+    m_wrappedBounds.clear();
     QSizePolicy policy = sizePolicy();
     policy.setHeightForWidth(wrap);
     setSizePolicy(policy);
@@ -62,6 +73,8 @@ void ColorLabel::setWrapping(bool wrap)
 void ColorLabel::setAlignment(Qt::Alignment alignment)
 {
     m_alignment = alignment;
+    m_wrappedBounds.clear();
+    updateGeometry();
     update();
 }
 
@@ -82,9 +95,15 @@ int ColorLabel::wrapFlags(int width) const
 QRect ColorLabel::wrappedBounds(int width) const
 {
     const int limit = qMin(width, qMin(maximumWidth(), 4096));
+    if (const auto known = m_wrappedBounds.constFind(limit); known != m_wrappedBounds.cend())
+        return *known;
+    if (m_wrappedBounds.size() >= 64) // a resize drag asks for many widths
+        m_wrappedBounds.clear();
     const QRectF bounds = Fonts::Metrics(font()).bounds(QRectF(0, 0, limit, QWIDGETSIZE_MAX),
                                                         wrapFlags(limit), m_text);
-    return QRect(0, 0, int(std::ceil(bounds.width())), int(std::ceil(bounds.height())));
+    const QRect rounded(0, 0, int(std::ceil(bounds.width())), int(std::ceil(bounds.height())));
+    m_wrappedBounds.insert(limit, rounded);
+    return rounded;
 }
 
 QSize ColorLabel::sizeHint() const
@@ -92,8 +111,10 @@ QSize ColorLabel::sizeHint() const
     if (m_wrap)
         return wrappedBounds(QWIDGETSIZE_MAX).size();
     const Fonts::Metrics metrics(font());
+    if (!m_advance)
+        m_advance = metrics.advance(m_text);
     const QMargins margins = contentsMargins();
-    return QSize(int(std::ceil(metrics.advance(m_text))) + margins.left() + margins.right(),
+    return QSize(int(std::ceil(*m_advance)) + margins.left() + margins.right(),
                  int(std::ceil(metrics.height())) + margins.top() + margins.bottom());
 }
 
@@ -110,6 +131,13 @@ QSize ColorLabel::minimumSizeHint() const
 int ColorLabel::heightForWidth(int width) const
 {
     return m_wrap ? wrappedBounds(width).height() : sizeHint().height();
+}
+
+void ColorLabel::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::FontChange)
+        remeasure();
 }
 
 void ColorLabel::paintEvent(QPaintEvent *)

@@ -2,11 +2,16 @@
 
 // A label that shows plain text (never markup) in a theme colour resolved while painting.
 // One line, cut with an ellipsis at the end or in the middle when too narrow; or, when
-// wrapping, as many lines as the width needs, optionally capped.
+// wrapping, as many lines as the width needs, optionally capped. A text longer than any
+// window can show is cut before it is measured, and the measures are kept (per width when
+// wrapping), since layouts ask for them many times.
 
 #include "Theme.h"
 
+#include <QHash>
 #include <QWidget>
+
+#include <optional>
 
 namespace TideWarden::Views {
 
@@ -36,11 +41,13 @@ public:
     int heightForWidth(int width) const override;
 
 protected:
+    void changeEvent(QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
 
 private:
     int wrapFlags(int width) const;
     QRect wrappedBounds(int width) const;
+    void remeasure();
 
     QString m_text;
     Color m_color;
@@ -48,6 +55,8 @@ private:
     Qt::Alignment m_alignment = Qt::AlignLeft | Qt::AlignVCenter;
     bool m_wrap = false;
     qreal m_opacity = 1.0;
+    mutable std::optional<qreal> m_advance;    // of the whole text on one line
+    mutable QHash<int, QRect> m_wrappedBounds; // by width
 };
 
 } // namespace TideWarden::Views

@@ -4,6 +4,8 @@
 #include "Fonts.h"
 #include "Theme.h"
 
+#include "Formatting.h"
+
 #include <QAbstractTextDocumentLayout>
 #include <QHBoxLayout>
 #include <QScrollBar>
@@ -16,8 +18,8 @@
 namespace TideWarden::Views {
 
 SelectableText::SelectableText(const QString &text, const QFont &font, int maxLines,
-                               QWidget *parent)
-    : QTextEdit(parent), m_maxLines(maxLines)
+                               qsizetype maxLength, QWidget *parent)
+    : QTextEdit(parent), m_maxLines(maxLines), m_maxLength(maxLength)
 {
     setFont(font);
     document()->setDefaultFont(font);
@@ -39,24 +41,50 @@ SelectableText::SelectableText(const QString &text, const QFont &font, int maxLi
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
     setText(text);
+    remeasure();
 }
 
 void SelectableText::setText(const QString &text)
 {
-    if (text == toPlainText())
+    const QString shown = TideWardenKit::Format::capped(text, m_maxLength);
+    if (shown == toPlainText())
         return;
-    setPlainText(text);
+    setPlainText(shown);
+    remeasure();
+}
+
+void SelectableText::setTextAlignment(Qt::Alignment alignment)
+{
+    QTextOption option = document()->defaultTextOption();
+    option.setAlignment(alignment);
+    document()->setDefaultTextOption(option);
+    remeasure();
+}
+
+void SelectableText::setTopInset(int inset)
+{
+    setViewportMargins(0, inset, 0, 0);
+    updateGeometry();
+}
+
+// The measuring copy follows the shown text, font and options; answers given for the old
+// ones are forgotten.
+void SelectableText::remeasure()
+{
+    m_measure.setFont(font());
+    m_measure.setOption(document()->defaultTextOption());
+    m_measure.setPlainText(toPlainText());
+    const QFontMetricsF metrics(font());
+    m_widestLine = 0;
+    for (const QString &line : toPlainText().split(QLatin1Char('\n')))
+        m_widestLine = std::max(m_widestLine, metrics.horizontalAdvance(line));
     updateGeometry();
 }
 
 QSize SelectableText::sizeHint() const
 {
     // As wide as the longest line unwrapped.
-    const QFontMetricsF metrics(font());
-    qreal widest = 0;
-    for (const QString &line : toPlainText().split(QLatin1Char('\n')))
-        widest = std::max(widest, metrics.horizontalAdvance(line));
-    const int width = int(std::ceil(widest)) + 2;
+    const int width = int(std::ceil(m_widestLine)) + 2;
     return QSize(width, heightForWidth(width));
 }
 
@@ -67,15 +95,17 @@ QSize SelectableText::minimumSizeHint() const
 
 int SelectableText::heightForWidth(int width) const
 {
-    QTextDocument measure;
-    measure.setDefaultFont(font());
-    measure.setDocumentMargin(0);
-    measure.setDefaultTextOption(document()->defaultTextOption());
-    measure.setPlainText(toPlainText());
-    measure.setTextWidth(std::min(width, 100000));
     const qreal lineHeight = QFontMetricsF(font()).lineSpacing();
-    const qreal height = std::min(measure.size().height(), lineHeight * m_maxLines);
+    const qreal height =
+        std::min(m_measure.height(std::min(width, 100000)), lineHeight * m_maxLines);
     return int(std::ceil(height)) + viewportMargins().top();
+}
+
+void SelectableText::changeEvent(QEvent *event)
+{
+    QTextEdit::changeEvent(event);
+    if (event->type() == QEvent::FontChange)
+        remeasure();
 }
 
 void SelectableText::resizeEvent(QResizeEvent *event)
@@ -92,7 +122,8 @@ void SelectableText::wheelEvent(QWheelEvent *event)
 
 KVRow::KVRow(const QString &key, const QString &value, bool mono, QWidget *parent)
     : QWidget(parent), m_key(new ColorLabel(key, Fonts::ui(12.5), Theme::secondary, this)),
-      m_value(new SelectableText(value, mono ? Fonts::mono(12) : Fonts::ui(12.5), 2, this))
+      m_value(new SelectableText(value, mono ? Fonts::mono(12) : Fonts::ui(12.5), 2,
+                                 TideWardenKit::Format::shownLength, this))
 {
     m_key->setElideMode(Qt::ElideNone);
     m_key->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);

@@ -3,6 +3,8 @@
 // One key/value line of a card: the key in Theme::secondary at the leading edge, the value
 // at the trailing edge, wrapping onto at most two lines, selectable and copyable.
 
+#include "TextMeasure.h"
+
 #include <QTextEdit>
 #include <QWidget>
 
@@ -12,17 +14,23 @@ class ColorLabel;
 
 // Plain text that the user can select and copy, right-aligned, cut after `maxLines` lines.
 // Long words (paths, command lines) break anywhere rather than widen the card.
+//
+// The text often comes from other programs and can be huge: no more than `maxLength`
+// characters of it are shown (its beginning and its end), and the size queries, which
+// layouts repeat many times, answer from a layout kept per width.
 class SelectableText : public QTextEdit
 {
     Q_OBJECT
 
 public:
-    SelectableText(const QString &text, const QFont &font, int maxLines, QWidget *parent = nullptr);
+    SelectableText(const QString &text, const QFont &font, int maxLines, qsizetype maxLength,
+                   QWidget *parent = nullptr);
 
     QString text() const { return toPlainText(); }
     void setText(const QString &text);
+    void setTextAlignment(Qt::Alignment alignment);
     // Space above the first line, to put it on a neighbour's baseline.
-    void setTopInset(int inset) { setViewportMargins(0, inset, 0, 0); }
+    void setTopInset(int inset);
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -30,11 +38,17 @@ public:
     int heightForWidth(int width) const override;
 
 protected:
+    void changeEvent(QEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void wheelEvent(QWheelEvent *event) override;
 
 private:
+    void remeasure();
+
     int m_maxLines;
+    qsizetype m_maxLength;
+    qreal m_widestLine = 0;
+    TextMeasure m_measure;
 };
 
 class KVRow : public QWidget
