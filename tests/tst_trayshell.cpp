@@ -115,6 +115,7 @@ private slots:
     void escapeHidesPanel();
     void clickElsewhereHidesPanel();
     void contextMenuEntries();
+    void rightClickKeepsPanel();
     void panelFollowsContentHeight();
     void panelStaysOnScreen();
     void panelStaysOnScreenWithEveryTray_data();
@@ -258,6 +259,32 @@ void TrayShellTest::contextMenuEntries()
 
     // A left click still toggles the panel afterwards.
     openPanel();
+}
+
+// A right click on the icon while the panel is open shows the menu and leaves the panel
+// as it is, whether the menu is then dismissed or used.
+void TrayShellTest::rightClickKeepsPanel()
+{
+    openPanel();
+    QMenu *menu = m_controller->menu();
+    QCOMPARE(clickAt(iconCentre(), 3), QString());
+    QTRY_VERIFY(menu->isVisible());
+    QVERIFY(m_controller->isPanelVisible());
+    const QRect entry = menu->actionGeometry(menu->actions().at(1));
+    QCOMPARE(clickAt(menu->mapToGlobal(entry.center())), QString());
+    QTRY_COMPARE(m_settingsRequests.size(), 1);
+    QTRY_VERIFY(!menu->isVisible());
+    QVERIFY(m_controller->isPanelVisible());
+
+    QCOMPARE(clickAt(iconCentre(), 3), QString());
+    QTRY_VERIFY(menu->isVisible());
+    QCOMPARE(xdotool({u"key"_s, u"Escape"_s}), QString());
+    QTRY_VERIFY(!menu->isVisible());
+    QVERIFY(m_controller->isPanelVisible());
+
+    // The next left click on the icon still closes the panel.
+    QCOMPARE(clickAt(iconCentre()), QString());
+    QTRY_VERIFY(!m_controller->isPanelVisible());
 }
 
 void TrayShellTest::panelFollowsContentHeight()

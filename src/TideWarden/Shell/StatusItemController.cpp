@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QCursor>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QScreen>
@@ -58,6 +59,7 @@ StatusItemController::StatusItemController(PortStore &store, AppSettings &settin
     updatePanelHotKey();
     buildMenu();
     m_tray->setContextMenu(m_menu.get());
+    m_panel->installEventFilter(this);
     // A click that follows the previous one closely arrives as a double click.
     connect(m_tray, &QSystemTrayIcon::activated, this,
             [this](QSystemTrayIcon::ActivationReason why) {
@@ -117,6 +119,23 @@ void StatusItemController::toggle()
         hide();
     else
         show();
+}
+
+// While the panel is open it holds the pointer, so a click on the tray icon reaches the
+// panel as a click outside it, which would close the panel and never get to the icon. A
+// right click there opens the menu instead, over the panel, which stays as it is.
+bool StatusItemController::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_panel && event->type() == QEvent::MouseButtonPress) {
+        const auto *press = static_cast<QMouseEvent *>(event);
+        const QPoint at = press->globalPosition().toPoint();
+        if (press->button() == Qt::RightButton && m_tray->isVisible() &&
+            m_tray->geometry().contains(at) && !m_panel->geometry().contains(at)) {
+            m_menu->popup(at);
+            return true;
+        }
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 void StatusItemController::buildMenu()

@@ -61,6 +61,9 @@ public:
     // The global shortcut as a key sequence; empty for none, or a key a PC keyboard lacks.
     static QKeySequence keySequence(const std::optional<HotKeyCombo> &combo);
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     void buildMenu();
     void updateAppearance();
