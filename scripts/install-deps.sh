@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(cmake ninja-build g++ make pkg-config qt6-base-dev qt6-base-dev-tools qt6-svg-dev locales procps dbus-daemon xvfb xauth x11-utils
-    libxcb1-dev libxcb-keysyms1-dev libxcb-xtest0-dev x11proto-dev libxcb-damage0-dev openssl)
+    libxcb1-dev libxcb-keysyms1-dev libxcb-xfixes0-dev libxcb-xtest0-dev x11proto-dev libxcb-damage0-dev openssl)
 # The notification server that the notifier's round-trip test posts to.
 packages+=(dunst)
 # The tray host and the pointer and key events of the shell's desktop tests.

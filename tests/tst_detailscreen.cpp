@@ -9,6 +9,7 @@
 #include "ChipButton.h"
 #include "FlowLayout.h"
 #include "HoverIconButton.h"
+#include "InfoCard.h"
 #include "KVRow.h"
 #include "TextMeasure.h"
 
@@ -550,6 +551,32 @@ private slots:
         QCOMPARE(f.clock.pendingCount(), 1);
         f.clock.advance(1);
         QTRY_VERIFY(f.store.stats() && f.store.stats()->cpuPercent);
+    }
+
+    // The screen draws no ground of its own, so the panel's translucent fill shows through;
+    // a card whose last row ends in a divider keeps that line off its rounded corners.
+    void seeThroughWithRoundCards()
+    {
+        ListeningPort listener = ownListener(); // its folder does not exist: no chip row
+        listener.detectedBy = u"package.json"_s;
+        FixedStore f({listener});
+        f.store.setIsDemo(true);
+        DetailScreen screen(f.store, listener);
+        screen.resize(392, DetailScreen::screenHeight);
+        screen.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&screen));
+        for (const Views::Scheme scheme : {Views::Scheme::light, Views::Scheme::dark}) {
+            const QImage image = ViewShots::grab(&screen, scheme);
+            QCOMPARE(image.pixelColor(2, DetailScreen::screenHeight - 2).alpha(), 0);
+            const QWidget *card = rowKeyed(screen, u"Detected by"_s)->parentWidget();
+            QVERIFY(qobject_cast<const Views::InfoCard *>(card));
+            const QPoint bottomLeft = card->mapTo(&screen, QPoint(0, card->height() - 1));
+            QCOMPARE(image.pixelColor(bottomLeft).alpha(), 0);
+            QCOMPARE(image.pixelColor(bottomLeft + QPoint(card->width() - 1, 0)).alpha(), 0);
+            // The divider is there, along the bottom edge between the corners.
+            QVERIFY(image.pixelColor(bottomLeft + QPoint(card->width() / 2, 0)).alpha() > 0);
+        }
+        Views::Appearance::apply(Views::Scheme::light);
     }
 
     // --- Pictures ---

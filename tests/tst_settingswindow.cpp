@@ -6,12 +6,14 @@
 #include "PortStore.h"
 #include "PortsTab.h"
 #include "ProjectsTab.h"
+#include "SettingsTables.h"
 #include "SettingsView.h"
 #include "ViewShots.h"
 #include "WelcomeView.h"
 
 #include "Appearance.h"
 #include "ColorLabel.h"
+#include "Theme.h"
 
 #include <QAction>
 #include <QDir>
@@ -1125,6 +1127,40 @@ private slots:
         QVERIFY(view.loginCheckBox()->isChecked());
         QCOMPARE(view.width(), 560);
         QVERIFY(view.findChild<Views::ColorLabel *>(u"pitch"_s)->width() <= 380);
+    }
+
+    // The content area shows the window's own ground, and a table card's header and bar keep
+    // the card's corners round: outside them lies that ground too.
+    void surfacesAndCardCorners_data()
+    {
+        QTest::addColumn<Views::Scheme>("scheme");
+        QTest::newRow("light") << Views::Scheme::light;
+        QTest::newRow("dark") << Views::Scheme::dark;
+    }
+    void surfacesAndCardCorners()
+    {
+        QFETCH(Views::Scheme, scheme);
+        AppSettings settings(SettingsData(), false);
+        PortStore store(settings);
+        SettingsNav nav;
+        nav.setTab(SettingsTab::ports);
+        SettingsView view(nav, settings, store, std::nullopt);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        view.adjustSize();
+        const QImage image = ViewShots::grab(&view, scheme);
+        const QColor ground = Views::Theme::settingsBG.resolve(scheme);
+        const QPoint content = view.scrollArea()->mapTo(&view, QPoint(8, 8));
+        QCOMPARE(image.pixelColor(content), ground);
+
+        auto *ports = qobject_cast<PortsTab *>(view.tabContent());
+        const QWidget *header = ports->hiddenTable()->findChild<TableHeader *>();
+        const QWidget *bar = ports->hiddenTable()->bar();
+        QVERIFY(header && header->isVisible());
+        QCOMPARE(image.pixelColor(header->mapTo(&view, QPoint(1, 1))), ground);
+        QCOMPARE(image.pixelColor(bar->mapTo(&view, QPoint(1, bar->height() - 2))), ground);
+        // Away from the corners the header and the bar keep their shade.
+        QVERIFY(image.pixelColor(header->mapTo(&view, QPoint(40, 2))) != ground);
     }
 
     // Every tab and the welcome window, light and dark, for a person to look at.

@@ -276,9 +276,6 @@ void SnapshotTest::runWritesEveryShot()
             // The backdrop around the panel, and the panel's clipped top-left corner.
             QCOMPARE(image.pixelColor(0, 0), backdrop);
             QCOMPARE(image.pixelColor(width - 1, image.height() - 1), backdrop);
-            if (name == u"2-detail.png"_s || name == u"3-kill-confirm.png"_s)
-                QEXPECT_FAIL("", "the detail screen and the card's shade paint over the corner",
-                             Continue);
             QCOMPARE(image.pixelColor(inset, inset), backdrop);
             QVERIFY(image.pixelColor(inset + 14, inset + 14) != backdrop);
         }

@@ -6,6 +6,7 @@
 #include "AppSettings.h"
 #include "PanelPlacement.h"
 #include "PopoverPanel.h"
+#include "PopoverRoot.h"
 #include "PortStore.h"
 #include "StatusItemController.h"
 
@@ -16,6 +17,10 @@
 #include <QSignalSpy>
 #include <QSystemTrayIcon>
 #include <QtTest>
+
+#include <xcb/xcb.h>
+
+#include <cstdlib>
 
 using namespace TideWarden;
 using namespace Qt::StringLiterals;
@@ -99,6 +104,39 @@ QString describe(const QRect &rect)
     return u"%1,%2 %3x%4"_s.arg(rect.x()).arg(rect.y()).arg(rect.width()).arg(rect.height());
 }
 
+// Plays a compositing manager: owns the selection _NET_WM_CM_S0 while it lives, on a
+// connection of its own, as a compositor that starts does.
+class CompositorStandIn
+{
+public:
+    CompositorStandIn() : m_connection(xcb_connect(nullptr, nullptr))
+    {
+        const xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(m_connection)).data;
+        m_window = xcb_generate_id(m_connection);
+        xcb_create_window(m_connection, XCB_COPY_FROM_PARENT, m_window, screen->root, 0, 0, 1, 1, 0,
+                          XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, 0, nullptr);
+        const char name[] = "_NET_WM_CM_S0";
+        xcb_intern_atom_reply_t *atom = xcb_intern_atom_reply(
+            m_connection, xcb_intern_atom(m_connection, false, sizeof name - 1, name), nullptr);
+        xcb_set_selection_owner(m_connection, m_window, atom->atom, XCB_CURRENT_TIME);
+        std::free(atom);
+        xcb_flush(m_connection);
+    }
+    // The compositor stops: its window, and so its selection, goes.
+    ~CompositorStandIn()
+    {
+        xcb_destroy_window(m_connection, m_window);
+        xcb_flush(m_connection);
+        xcb_disconnect(m_connection);
+    }
+    CompositorStandIn(const CompositorStandIn &) = delete;
+    CompositorStandIn &operator=(const CompositorStandIn &) = delete;
+
+private:
+    xcb_connection_t *m_connection;
+    xcb_window_t m_window;
+};
+
 } // namespace
 
 class TrayShellTest : public QObject
@@ -120,6 +158,7 @@ private slots:
     void panelStaysOnScreen();
     void panelStaysOnScreenWithEveryTray_data();
     void panelStaysOnScreenWithEveryTray();
+    void panelCornersFollowTheCompositor();
 
 private:
     QPoint iconCentre() const { return m_controller->trayIcon()->geometry().center(); }
@@ -370,6 +409,31 @@ void TrayShellTest::panelStaysOnScreenWithEveryTray()
     const QByteArray output = child.readAll();
     QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0,
              output.constData());
+}
+
+// The panel with the real popover in it: round, translucent corners where a compositor
+// runs, square and opaque ones where none does (a transparent pixel would show black).
+void TrayShellTest::panelCornersFollowTheCompositor()
+{
+    PopoverPanel panel(new Popover::PopoverRoot(*m_store, /*chrome=*/false));
+    panel.resize(PopoverPanel::panelWidth, 400);
+    // Just inside the 0.5-point edge.
+    const auto corner = [&panel] { return panel.grab().toImage().pixelColor(1, 1); };
+    const auto inside = [&panel] { return panel.grab().toImage().pixelColor(20, 200); };
+
+    // Xvfb alone: nobody composites.
+    QCOMPARE(corner(), QColor(0xF8F8FA));
+    QCOMPARE(inside(), QColor(0xF8F8FA));
+    {
+        CompositorStandIn compositor;
+        QTRY_COMPARE(corner().alpha(), 0);
+        QCOMPARE(inside().alpha(), 240); // the popover's fill, 94 % opaque
+        QCOMPARE(inside().rgb(), QColor(0xF8F8FA).rgb());
+        // Along the rounded edge the corner fades: neither cut away nor the full fill.
+        const int edge = panel.grab().toImage().pixelColor(3, 3).alpha();
+        QVERIFY2(edge < 240, qPrintable(QString::number(edge)));
+    }
+    QTRY_COMPARE(corner(), QColor(0xF8F8FA));
 }
 
 int main(int argc, char **argv)

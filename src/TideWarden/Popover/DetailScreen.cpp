@@ -9,6 +9,7 @@
 #include "HoverIconButton.h"
 #include "Icons.h"
 #include "Painting.h"
+#include "ScrollArea.h"
 #include "Theme.h"
 
 #include <QAbstractButton>
@@ -153,15 +154,9 @@ DetailScreen::DetailScreen(PortStore &store, const PortStore::ListeningPort &lis
     : QScrollArea(parent), m_store(store), m_listener(listener)
 {
     setFixedHeight(screenHeight);
-    setFrameShape(QFrame::NoFrame);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    setWidgetResizable(true);
-    viewport()->setAutoFillBackground(false);
-    setAutoFillBackground(false);
+    Views::ScrollArea::prepare(this);
 
     auto *content = new QWidget;
-    content->setAutoFillBackground(false);
     auto *layout = new QVBoxLayout(content);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -175,7 +170,7 @@ DetailScreen::DetailScreen(PortStore &store, const PortStore::ListeningPort &lis
     layout->addWidget(m_process);
     layout->addWidget(m_sockets);
     layout->addStretch(1);
-    setWidget(content);
+    Views::ScrollArea::setContent(this, content);
 
     setListener(listener);
     connect(&store.settings(), &AppSettings::dataChanged, this,

@@ -363,9 +363,16 @@ void KillConfirmOverlay::resizeEvent(QResizeEvent *event)
     placeCard();
 }
 
+void KillConfirmOverlay::setCornerRadius(qreal radius)
+{
+    m_cornerRadius = radius;
+    update();
+}
+
 void KillConfirmOverlay::paintEvent(QPaintEvent *)
 {
-    QPainter(this).fillRect(rect(), Color::black(0.18).resolved());
+    QPainter painter(this);
+    fillContinuousRect(painter, rect(), m_cornerRadius, Color::black(0.18).resolved());
 }
 
 void KillConfirmOverlay::mousePressEvent(QMouseEvent *event)

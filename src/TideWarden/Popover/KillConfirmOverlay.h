@@ -34,6 +34,8 @@ public:
     void setRequest(const KillRequest &request);
     // The card itself, for hosts that need its size.
     QWidget *card() const { return m_card; }
+    // The radius of the panel's corners, which the backdrop keeps round.
+    void setCornerRadius(qreal radius);
     // The panel height the card needs: the card below its top offset, with a margin under it.
     int requiredHeight() const;
 
@@ -51,6 +53,7 @@ private:
 
     PortStore &m_store;
     KillRequest m_request;
+    qreal m_cornerRadius = 0;
     CardGround *m_shadow;
     QWidget *m_card;
     Views::ColorLabel *m_title;

@@ -11,6 +11,7 @@
 #include "Painting.h"
 #include "PortRowView.h"
 #include "PortStore.h"
+#include "ScrollArea.h"
 #include "SectionLabel.h"
 #include "SegmentPicker.h"
 #include "Spinner.h"
@@ -132,12 +133,8 @@ ListScreen::ListScreen(PortStore &store, AppSettings &settings, std::function<vo
     m_rowsLayout->addWidget(m_servicesHeader);
     m_rowsLayout->addStretch(1);
     m_scroll = new QScrollArea(this);
-    m_scroll->setFrameShape(QFrame::NoFrame);
-    m_scroll->setWidgetResizable(true);
-    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_scroll->setWidget(m_rowsHost);
-    m_scroll->viewport()->setAutoFillBackground(false);
-    m_rowsHost->setAutoFillBackground(false);
+    ScrollArea::prepare(m_scroll);
+    ScrollArea::setContent(m_scroll, m_rowsHost);
     column->addWidget(m_scroll);
 
     m_toast = new ToastBar(store, this);

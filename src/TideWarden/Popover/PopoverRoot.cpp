@@ -94,6 +94,7 @@ void PopoverRoot::showConfirmation()
         if (!m_confirmation) {
             m_confirmation = new KillConfirmOverlay(m_store, *request, this);
             m_confirmation->setGeometry(rect());
+            m_confirmation->setCornerRadius(m_chrome ? chromeRadius : 0);
             m_confirmation->raise();
             Motion::fadeIn(m_confirmation, 180);
         } else {

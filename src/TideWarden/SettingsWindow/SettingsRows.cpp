@@ -35,10 +35,10 @@ void SettingsCard::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     const QRectF bounds(rect());
-    paintRoundedPanel(painter, bounds, 10, Theme::card, Color::primary(0.09));
+    paintRoundedPanel(painter, bounds, radius, Theme::card, Color::primary(0.09));
     if (!m_hairlines)
         return;
-    painter.setClipPath(Views::continuousRect(bounds, 10));
+    painter.setClipPath(Views::continuousRect(bounds, radius));
     bool first = true;
     for (int i = 0; i < m_rows->count(); ++i) {
         const QWidget *row = m_rows->itemAt(i)->widget();

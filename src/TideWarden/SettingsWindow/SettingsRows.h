@@ -26,6 +26,8 @@ class SettingsCard : public QWidget
     Q_OBJECT
 
 public:
+    static constexpr qreal radius = 10;
+
     explicit SettingsCard(bool hairlines, QWidget *parent = nullptr);
     QVBoxLayout *rows() const { return m_rows; }
 

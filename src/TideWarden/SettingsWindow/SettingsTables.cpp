@@ -2,6 +2,8 @@
 
 #include "Fonts.h"
 #include "Icons.h"
+#include "Painting.h"
+#include "WindowShape.h"
 
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -69,6 +71,7 @@ TableHeader::TableHeader(const TableColumns &columns, QWidget *parent) : QWidget
 void TableHeader::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
+    Views::clipToParentCard(painter, *this, SettingsCard::radius);
     painter.fillRect(rect(), Color::primary(0.03).resolved());
     painter.fillRect(QRectF(0, height() - 0.5, width(), 0.5), Color::primary(0.1).resolved());
 }
@@ -155,6 +158,7 @@ void PlusMinusBar::setCanRemove(bool canRemove)
 void PlusMinusBar::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
+    Views::clipToParentCard(painter, *this, SettingsCard::radius);
     painter.fillRect(rect(), Color::primary(0.03).resolved());
     painter.fillRect(QRectF(0, 0, width(), 0.5), Color::primary(0.1).resolved());
 }
@@ -221,6 +225,7 @@ EntryPopover::EntryPopover(const QList<std::pair<QString, QString>> &fields,
     layout->setContentsMargins(1, 1, 1, 1);
     m_form = new AddEntryForm(fields, u"Add"_s, std::move(onSubmit), this);
     layout->addWidget(m_form);
+    new Views::WindowShape(radius, Theme::alertFill, Color::primary(0.15), this);
 }
 
 void EntryPopover::open()
@@ -243,9 +248,8 @@ void EntryPopover::open()
 
 void EntryPopover::paintEvent(QPaintEvent *)
 {
-    QPainter painter(this);
-    paintRoundedPanel(painter, QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 10, Theme::alertFill,
-                      Color::primary(0.15));
+    // Square: the shape rounds it where a compositor runs, and draws its edge.
+    QPainter(this).fillRect(rect(), Theme::alertFill.resolved());
 }
 
 void EntryPopover::hideEvent(QHideEvent *event)

@@ -116,6 +116,8 @@ class EntryPopover : public QFrame
     Q_OBJECT
 
 public:
+    static constexpr qreal radius = 10;
+
     EntryPopover(const QList<std::pair<QString, QString>> &fields, AddEntryForm::Submit onSubmit,
                  QWidget *anchor);
     AddEntryForm *form() const { return m_form; }

@@ -7,6 +7,7 @@
 #include "Painting.h"
 #include "PortsTab.h"
 #include "ProjectsTab.h"
+#include "ScrollArea.h"
 #include "Theme.h"
 
 #include <QButtonGroup>
@@ -132,10 +133,7 @@ SettingsView::SettingsView(SettingsNav &nav, AppSettings &settings, PortStore &s
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->addWidget(m_tabBar);
-    m_scroll->setFrameShape(QFrame::NoFrame);
-    m_scroll->setWidgetResizable(true);
-    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_scroll->viewport()->setAutoFillBackground(false);
+    Views::ScrollArea::prepare(m_scroll);
     m_scroll->setFixedHeight(400);
     layout->addWidget(m_scroll);
     showTab(nav.tab());
@@ -163,7 +161,6 @@ QWidget *SettingsView::buildTab(SettingsTab tab)
 void SettingsView::showTab(SettingsTab tab)
 {
     auto *page = new QWidget;
-    page->setAutoFillBackground(false);
     auto *layout = new QVBoxLayout(page);
     layout->setContentsMargins(24, 20, 24, 24);
     layout->setSpacing(0);
@@ -176,7 +173,7 @@ void SettingsView::showTab(SettingsTab tab)
         old->hide();
         old->deleteLater();
     }
-    m_scroll->setWidget(page);
+    Views::ScrollArea::setContent(m_scroll, page);
     page->installEventFilter(this);
     fitHeight();
 }

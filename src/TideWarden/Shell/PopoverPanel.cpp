@@ -1,10 +1,10 @@
 #include "PopoverPanel.h"
 
 #include "ContentFit.h"
+#include "Theme.h"
+#include "WindowShape.h"
 
 #include <QKeyEvent>
-#include <QPainter>
-#include <QPainterPath>
 
 namespace TideWarden {
 
@@ -22,6 +22,9 @@ PopoverPanel::PopoverPanel(QWidget *content)
     // which would open it again at once.
     setAttribute(Qt::WA_NoMouseReplay);
     m_content->setParent(this);
+    // The content paints the panel's ground; the shape rounds it and draws its edge.
+    new Views::WindowShape(cornerRadius, Views::Theme::popoverFill, Views::Color::primary(0.15),
+                           this);
     resize(panelWidth, initialHeight);
     m_fit = new ContentFit(m_content, this, panelWidth, [this](int height) { fitHeight(height); });
     m_fit->check();
@@ -46,20 +49,6 @@ void PopoverPanel::fitHeight(int height)
         setGeometry(QRect(m_place(size), size));
     else
         resize(size);
-}
-
-void PopoverPanel::paintEvent(QPaintEvent *)
-{
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    QPainterPath outline;
-    outline.addRoundedRect(QRectF(rect()).adjusted(0.25, 0.25, -0.25, -0.25), cornerRadius,
-                           cornerRadius);
-    painter.fillPath(outline, palette().window());
-    QColor separator = palette().color(QPalette::WindowText);
-    separator.setAlphaF(0.15);
-    painter.setPen(QPen(separator, 0.5));
-    painter.drawPath(outline);
 }
 
 void PopoverPanel::resizeEvent(QResizeEvent *event)

@@ -1,5 +1,7 @@
 #include "CardDivider.h"
 
+#include "InfoCard.h"
+#include "Painting.h"
 #include "Theme.h"
 
 #include <QPainter>
@@ -17,6 +19,8 @@ void CardDivider::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
+    if (qobject_cast<const InfoCard *>(parentWidget()))
+        clipToParentCard(painter, *this, InfoCard::radius);
     painter.setPen(Qt::NoPen);
     painter.setBrush(Color::primary(0.08).resolved());
     painter.drawRect(QRectF(0, 0, width(), 0.5));

@@ -25,8 +25,8 @@ void InfoCard::addWidget(QWidget *widget)
 void InfoCard::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
-    fillContinuousRect(painter, rect(), 10, Theme::card.resolved());
-    strokeContinuousRect(painter, rect(), 10, Color::primary(0.08).resolved(), 0.5);
+    fillContinuousRect(painter, rect(), radius, Theme::card.resolved());
+    strokeContinuousRect(painter, rect(), radius, Color::primary(0.08).resolved(), 0.5);
 }
 
 } // namespace TideWarden::Views

@@ -15,6 +15,8 @@ class InfoCard : public QWidget
     Q_OBJECT
 
 public:
+    static constexpr qreal radius = 10;
+
     explicit InfoCard(const QList<QWidget *> &content = {}, QWidget *parent = nullptr);
 
     void addWidget(QWidget *widget);

@@ -1,6 +1,7 @@
 #include "Painting.h"
 
 #include <QPainter>
+#include <QWidget>
 
 #include <algorithm>
 
@@ -54,6 +55,16 @@ void strokeContinuousRect(QPainter &painter, const QRectF &rect, qreal radius, c
     painter.drawPath(
         continuousRect(rect.adjusted(inset, inset, -inset, -inset), std::max(0.0, radius - inset)));
     painter.restore();
+}
+
+void clipToParentCard(QPainter &painter, const QWidget &child, qreal radius)
+{
+    const QWidget *card = child.parentWidget();
+    if (!card)
+        return;
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setClipPath(continuousRect(QRectF(QPointF(-child.pos()), QSizeF(card->size())), radius),
+                        Qt::IntersectClip);
 }
 
 QString plainToolTip(const QString &text)

@@ -8,6 +8,7 @@
 #include <QString>
 
 class QPainter;
+class QWidget;
 
 namespace TideWarden::Views {
 
@@ -20,6 +21,10 @@ void fillContinuousRect(QPainter &painter, const QRectF &rect, qreal radius, con
 // Strokes the shape's outline `width` wide inside its edge.
 void strokeContinuousRect(QPainter &painter, const QRectF &rect, qreal radius, const QColor &color,
                           qreal width);
+
+// Keeps what `painter` draws on `child` inside the rounded outline (of `radius`) of the card
+// that is the child's parent, so that a child along the card's edge leaves its corners round.
+void clipToParentCard(QPainter &painter, const QWidget &child, qreal radius);
 
 // A tooltip that shows `text` exactly as it stands, whatever markup it contains: Qt would
 // otherwise take a text that looks like HTML for rich text.
