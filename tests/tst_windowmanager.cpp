@@ -3,6 +3,7 @@
 
 #include "AppDelegate.h"
 #include "ContentFit.h"
+#include "DesktopSession.h"
 #include "PopoverPanel.h"
 #include "SettingsView.h"
 #include "StatusItemController.h"
@@ -10,6 +11,7 @@
 #include "WindowManager.h"
 
 #include <QApplication>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -33,6 +35,85 @@ QByteArray fileContents(const QString &path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+// Runs a program of the X desktop tools; its standard output, empty when it failed.
+QString runTool(const QString &program, const QStringList &arguments)
+{
+    QProcess tool;
+    tool.start(program, arguments);
+    if (!tool.waitForFinished(10000) || tool.exitCode() != 0)
+        return {};
+    return QString::fromLocal8Bit(tool.readAllStandardOutput());
+}
+
+// What a window manager reads from a window: its size bounds and the functions and
+// buttons it may offer (the Motif hints; without them, all of them).
+struct WindowHints
+{
+    QSize minimum;
+    QSize maximum;
+    bool resizable = true;
+    bool minimizable = true;
+    bool maximizable = true;
+    QString text;
+};
+
+WindowHints hintsOf(const QWidget *window)
+{
+    WindowHints hints;
+    hints.text = runTool(u"xprop"_s, {u"-id"_s, QString::number(window->winId()),
+                                      u"WM_NORMAL_HINTS"_s, u"_MOTIF_WM_HINTS"_s});
+    const auto size = [&hints](const QString &name) {
+        const QRegularExpression line(u"program specified "_s + name +
+                                      u" size: (\\d+) by (\\d+)"_s);
+        const QRegularExpressionMatch match = line.match(hints.text);
+        return match.hasMatch() ? QSize(match.captured(1).toInt(), match.captured(2).toInt())
+                                : QSize();
+    };
+    hints.minimum = size(u"minimum"_s);
+    hints.maximum = size(u"maximum"_s);
+    const QRegularExpressionMatch motif =
+        QRegularExpression(u"_MOTIF_WM_HINTS\\(_MOTIF_WM_HINTS\\) = (\\w+), (\\w+), (\\w+)"_s)
+            .match(hints.text);
+    if (motif.hasMatch()) {
+        const uint flags = motif.captured(1).toUInt(nullptr, 0);
+        const uint functions = motif.captured(2).toUInt(nullptr, 0);
+        const uint decorations = motif.captured(3).toUInt(nullptr, 0);
+        // A set first bit means "all but those named".
+        const auto allows = [](bool given, uint bits, uint bit) {
+            return !given || ((bits & 1) ? !(bits & bit) : bool(bits & bit));
+        };
+        constexpr uint functionsGiven = 1, decorationsGiven = 2;
+        constexpr uint resize = 2, minimize = 8, maximize = 16;
+        constexpr uint minimizeButton = 32, maximizeButton = 64;
+        hints.resizable = allows(flags & functionsGiven, functions, resize);
+        hints.minimizable = allows(flags & functionsGiven, functions, minimize) ||
+                            allows(flags & decorationsGiven, decorations, minimizeButton);
+        hints.maximizable = allows(flags & functionsGiven, functions, maximize) ||
+                            allows(flags & decorationsGiven, decorations, maximizeButton);
+    }
+    hints.resizable = hints.resizable && hints.minimum != hints.maximum;
+    return hints;
+}
+
+// The window's place as the X server has it.
+QPoint mappedTopLeft(const QWidget *window)
+{
+    const QString info = runTool(u"xwininfo"_s, {u"-id"_s, QString::number(window->winId())});
+    const auto value = [&info](const QString &name) {
+        return QRegularExpression(name + u":\\s*(-?\\d+)"_s).match(info).captured(1).toInt();
+    };
+    return {value(u"Absolute upper-left X"_s), value(u"Absolute upper-left Y"_s)};
+}
+
+QString xdotool(const QStringList &arguments)
+{
+    QProcess tool;
+    tool.start(u"xdotool"_s, arguments);
+    if (!tool.waitForFinished(10000) || tool.exitCode() != 0)
+        return u"xdotool %1 failed"_s.arg(arguments.join(u' '));
+    return {};
+}
+
 } // namespace
 
 class WindowManagerTest : public QObject
@@ -53,10 +134,13 @@ private slots:
     void mainMenuShortcutsOnPanelAndWindows();
     void settingsWindowHidesPanel_data();
     void settingsWindowHidesPanel();
+    void windowsKeepTheirSize();
 
 private:
     QString autostartEntry() const { return m_config->path() + u"/autostart/tidewarden.desktop"_s; }
     std::unique_ptr<AppDelegate> launched(SettingsData data, bool runsInstalled = true);
+    // Its size hints fix it at `width` and its height, and it offers no maximize.
+    static void verifyFixedWindow(const QWidget *window, int width, bool minimizable);
 
     std::unique_ptr<QTemporaryDir> m_config;
 };
@@ -300,6 +384,78 @@ void WindowManagerTest::settingsWindowHidesPanel()
     QVERIFY(delegate->windows()->settingsWindow()->isVisible());
     QVERIFY(!delegate->statusController()->isPanelVisible());
     QVERIFY(!delegate->store()->panelVisible());
+}
+
+void WindowManagerTest::verifyFixedWindow(const QWidget *window, int width, bool minimizable)
+{
+    const WindowHints hints = hintsOf(window);
+    const QByteArray text = hints.text.toLocal8Bit();
+    QCOMPARE(hints.minimum, QSize(width, window->height()));
+    QVERIFY2(hints.maximum == hints.minimum, text.constData());
+    QVERIFY2(!hints.resizable, text.constData());
+    QVERIFY2(!hints.maximizable, text.constData());
+    QVERIFY2(hints.minimizable == minimizable, text.constData());
+}
+
+// The windows as a window manager sees them: fixed in size, without the buttons the
+// windows do not have, and the welcome window moved by its background. That needs an X
+// server: the offscreen run starts one and runs this case again on it.
+void WindowManagerTest::windowsKeepTheirSize()
+{
+    if (QGuiApplication::platformName() != u"xcb"_s) {
+        XServer server;
+        PrivateBus bus;
+        QVERIFY2(server.error().isEmpty(), qPrintable(server.error()));
+        QVERIFY2(bus.error().isEmpty(), qPrintable(bus.error()));
+        QProcess child;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(u"QT_QPA_PLATFORM"_s, u"xcb"_s);
+        child.setProcessEnvironment(environment);
+        child.setProcessChannelMode(QProcess::MergedChannels);
+        child.start(QCoreApplication::applicationFilePath(), {u"windowsKeepTheirSize"_s});
+        QVERIFY(child.waitForFinished(60000));
+        QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0,
+                 child.readAll().constData());
+        return;
+    }
+    SettingsData data;
+    data.hasOnboarded = false;
+    auto delegate = launched(data, /*runsInstalled=*/false);
+    QWidget *welcome = delegate->windows()->welcomeWindow();
+    QVERIFY(welcome);
+    QVERIFY(QTest::qWaitForWindowExposed(welcome));
+    verifyFixedWindow(welcome, 560, /*minimizable=*/false);
+
+    // A drag on the background, beside the mark at the top, moves the window by as much.
+    const QPoint from = mappedTopLeft(welcome);
+    const QPoint grip = from + QPoint(40, 20);
+    QCOMPARE(xdotool({u"mousemove"_s, QString::number(grip.x()), QString::number(grip.y()),
+                      u"mousedown"_s, u"1"_s}),
+             QString());
+    for (const QPoint step : {QPoint(20, 10), QPoint(60, 30), QPoint(100, 50)}) {
+        const QPoint to = grip + step;
+        QCOMPARE(xdotool({u"mousemove"_s, QString::number(to.x()), QString::number(to.y())}),
+                 QString());
+    }
+    QCOMPARE(xdotool({u"mouseup"_s, u"1"_s}), QString());
+    QTRY_COMPARE(mappedTopLeft(welcome), from + QPoint(100, 50));
+
+    delegate->windows()->showSettings();
+    QWidget *settings = delegate->windows()->settingsWindow();
+    QVERIFY(QTest::qWaitForWindowExposed(settings));
+    const auto *view = settings->findChild<SettingsWindow::SettingsView *>();
+    QTRY_COMPARE(settings->height(), ContentFit::fittingHeight(view, 620));
+
+    verifyFixedWindow(settings, 620, /*minimizable=*/true);
+
+    // Another tab's height: the bounds follow, the top edge stays.
+    const QPoint top = mappedTopLeft(settings);
+    const int before = settings->height();
+    delegate->windows()->showSettings(SettingsTab::about);
+    QTRY_VERIFY(settings->height() != before);
+    QTRY_COMPARE(hintsOf(settings).maximum, QSize(620, settings->height()));
+    verifyFixedWindow(settings, 620, /*minimizable=*/true);
+    QCOMPARE(mappedTopLeft(settings), top);
 }
 
 QTEST_MAIN(WindowManagerTest)

@@ -9,8 +9,12 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QGuiApplication>
+#include <QMouseEvent>
 #include <QScreen>
 #include <QWidget>
+#include <QWindow>
+
+#include <optional>
 
 namespace TideWarden {
 
@@ -30,19 +34,28 @@ UpdateControls updateControls()
 }
 
 // A top-level window around one content view, at a fixed width, its height following
-// the content's. Closing only hides it.
+// the content's with its top edge in place; neither resizable nor maximizable. Closing
+// only hides it.
 class HostWindow : public QWidget
 {
 public:
-    HostWindow(QWidget *content, QSize initial, std::function<void()> onClose = {})
-        : m_content(content), m_onClose(std::move(onClose))
+    struct Style
+    {
+        bool minimizable;
+        // Dragging the window's background moves the window (one without a title text).
+        bool movedByBackground;
+    };
+
+    HostWindow(QWidget *content, QSize initial, Style style, std::function<void()> onClose = {})
+        : QWidget(nullptr, windowFlags(style)), m_content(content), m_style(style),
+          m_onClose(std::move(onClose))
     {
         setAttribute(Qt::WA_DeleteOnClose, false);
         m_content->setParent(this);
-        setFixedWidth(initial.width());
-        resize(initial);
+        // Equal least and greatest sizes tell the window manager that it is not resizable.
+        setFixedSize(initial);
         auto *fit = new ContentFit(m_content, this, initial.width(),
-                                   [this](int height) { resize(width(), height); });
+                                   [this](int height) { setFixedSize(width(), height); });
         fit->check();
     }
 
@@ -58,10 +71,42 @@ protected:
         if (m_onClose)
             m_onClose();
     }
+    // Presses that no control of the content took reach the window.
+    void mousePressEvent(QMouseEvent *event) override
+    {
+        if (!m_style.movedByBackground || event->button() != Qt::LeftButton)
+            return QWidget::mousePressEvent(event);
+        // The window manager moves the window where it can; without one, the window
+        // follows the pointer itself.
+        if (!windowHandle() || !windowHandle()->startSystemMove())
+            m_dragOffset = event->globalPosition().toPoint() - pos();
+    }
+    void mouseMoveEvent(QMouseEvent *event) override
+    {
+        if (m_dragOffset)
+            move(event->globalPosition().toPoint() - *m_dragOffset);
+        QWidget::mouseMoveEvent(event);
+    }
+    void mouseReleaseEvent(QMouseEvent *event) override
+    {
+        m_dragOffset.reset();
+        QWidget::mouseReleaseEvent(event);
+    }
 
 private:
+    static Qt::WindowFlags windowFlags(Style style)
+    {
+        Qt::WindowFlags flags =
+            Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint;
+        if (style.minimizable)
+            flags |= Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint;
+        return flags;
+    }
+
     QWidget *m_content;
+    Style m_style;
     std::function<void()> m_onClose;
+    std::optional<QPoint> m_dragOffset;
 };
 
 void centre(QWidget *window)
@@ -105,7 +150,8 @@ void WindowManager::showSettings(std::optional<SettingsTab> tab)
         m_nav.setTab(*tab);
     if (!m_settingsWindow) {
         auto *content = new SettingsView(m_nav, m_settings, m_store, updateControls());
-        m_settingsWindow = new HostWindow(content, QSize(settingsWidth, settingsInitialHeight));
+        m_settingsWindow = new HostWindow(content, QSize(settingsWidth, settingsInitialHeight),
+                                          {.minimizable = true, .movedByBackground = false});
         m_settingsWindow->setObjectName(QStringLiteral("settingsWindow"));
         m_settingsWindow->addActions(m_actions);
         centre(m_settingsWindow);
@@ -121,8 +167,9 @@ void WindowManager::showWelcome()
             if (self)
                 self->finishWelcome();
         });
-        m_welcomeWindow =
-            new HostWindow(content, QSize(welcomeSize, welcomeSize), [this] { markOnboarded(); });
+        m_welcomeWindow = new HostWindow(content, QSize(welcomeSize, welcomeSize),
+                                         {.minimizable = false, .movedByBackground = true},
+                                         [this] { markOnboarded(); });
         m_welcomeWindow->setObjectName(QStringLiteral("welcomeWindow"));
         // A space: an empty title would show the program's name instead.
         m_welcomeWindow->setWindowTitle(QStringLiteral(" "));
