@@ -6,21 +6,19 @@
 #include "IncrementalScanner.h"
 #include "PortScanner.h"
 #include "ProjectTree.h"
+#include "TestProcess.h"
 
 #include <QDir>
 #include <QProcess>
 #include <QRandomGenerator>
-#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include <fcntl.h>
 #include <net/if.h>
 #include <netinet/in.h>
 #include <sched.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace TideWardenKit;
@@ -232,37 +230,8 @@ void IncrementalScannerTest::socketOfAnUnlistedProcessIsNoNews()
         QSKIP(qPrintable(m_skipReason));
     if (::geteuid() != 0)
         QSKIP("starting a process of another user needs root");
-    int ready[2];
-    QVERIFY(::pipe2(ready, O_CLOEXEC) == 0);
-    const pid_t other = ::fork();
-    QVERIFY(other >= 0);
-    if (other == 0) {
-        // Only async-signal-safe calls between fork and _exit.
-        ::close(ready[0]);
-        if (::setgid(65534) != 0 || ::setuid(65534) != 0)
-            ::_exit(2);
-        const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0 ||
-            ::listen(fd, 4) != 0)
-            ::_exit(3);
-        const char byte = 1;
-        if (::write(ready[1], &byte, 1) != 1)
-            ::_exit(4);
-        ::pause();
-        ::_exit(0);
-    }
-    ::close(ready[1]);
-    char byte = 0;
-    const bool listening = ::read(ready[0], &byte, 1) == 1;
-    ::close(ready[0]);
-    const auto stop = qScopeGuard([other] {
-        ::kill(other, SIGKILL);
-        ::waitpid(other, nullptr, 0);
-    });
-    QVERIFY(listening);
+    const OtherUserListener other;
+    QVERIFY2(other.error().isEmpty(), qPrintable(other.error()));
 
     Family family;
     QVERIFY(family.isReady());

@@ -8,12 +8,10 @@
 
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <arpa/inet.h>
-#include <grp.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -355,33 +353,18 @@ private slots:
         if (::geteuid() != 0)
             QSKIP("starting a server as another user needs root");
         m_settings->update([](SettingsData &data) { data.onlyMine = false; });
-        QProcess server;
-        server.setProgram(QStringLiteral(TEST_PROCESS_PATH));
-        server.setArguments({u"listen"_s, u"127.0.0.1"_s, u"0"_s});
-        server.setWorkingDirectory(projectFolder());
-        server.setChildProcessModifier([] {
-            constexpr uid_t nobody = 65534;
-            if (::setgroups(0, nullptr) != 0 || ::setgid(nobody) != 0 || ::setuid(nobody) != 0)
-                ::_exit(2);
-        });
-        server.start();
-        QByteArray output;
-        QVERIFY(QTest::qWaitFor(
-            [&] {
-                server.waitForReadyRead(100);
-                output += server.readAll();
-                return output.contains("READY");
-            },
-            5000));
-        const auto listener = scanned(server.processId());
+        OtherUserListener server(projectFolder());
+        QVERIFY2(server.error().isEmpty(), qPrintable(server.error()));
+        const auto listener = scanned(server.pid());
         QVERIFY(listener);
         QCOMPARE(listener->userName, u"nobody"_s);
         QVERIFY(listener->project);
 
         QVERIFY(finishes(m_store->perform(*listener, false, false)));
-        QCOMPARE(toastText(), u"Stopped tw_test_process on :"_s + QString::number(listener->port));
+        QCOMPARE(toastText(), u"Stopped "_s + listener->processName + u" on :"_s +
+                                  QString::number(listener->port));
         QVERIFY(!toastHasUndo());
-        QTRY_COMPARE(server.state(), QProcess::NotRunning);
+        QVERIFY(!isAlive(server.pid()));
     }
 
     void undoThatCannotStartSaysSo()

@@ -2,8 +2,15 @@
 
 #include <QProcessEnvironment>
 
+#include <arpa/inet.h>
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <grp.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 TestProcess::TestProcess(const QStringList &steps, const QString &workingDirectory,
@@ -66,6 +73,56 @@ QList<quint16> TestProcess::ports() const
     for (const QString &value : values(QStringLiteral("PORT")))
         ports.append(value.toUShort());
     return ports;
+}
+
+OtherUserListener::OtherUserListener(const QString &workingDirectory)
+{
+    const QByteArray folder = workingDirectory.toLocal8Bit();
+    int ready[2];
+    if (::pipe2(ready, O_CLOEXEC) != 0) {
+        m_error = QStringLiteral("pipe: ") + QString::fromLocal8Bit(std::strerror(errno));
+        return;
+    }
+    const pid_t child = ::fork();
+    if (child == 0) {
+        // Only async-signal-safe calls between fork and _exit: the test runs threads.
+        ::close(ready[0]);
+        constexpr uid_t nobody = 65534;
+        if ((!folder.isEmpty() && ::chdir(folder.constData()) != 0) ||
+            ::setgroups(0, nullptr) != 0 || ::setgid(nobody) != 0 || ::setuid(nobody) != 0)
+            ::_exit(2);
+        const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0 ||
+            ::listen(fd, 4) != 0)
+            ::_exit(3);
+        const char byte = 1;
+        if (::write(ready[1], &byte, 1) != 1)
+            ::_exit(4);
+        ::pause();
+        ::_exit(0);
+    }
+    ::close(ready[1]);
+    if (child < 0) {
+        ::close(ready[0]);
+        m_error = QStringLiteral("fork: ") + QString::fromLocal8Bit(std::strerror(errno));
+        return;
+    }
+    m_pid = child;
+    char byte = 0;
+    if (::read(ready[0], &byte, 1) != 1)
+        m_error = QStringLiteral("the process of nobody did not listen");
+    ::close(ready[0]);
+}
+
+OtherUserListener::~OtherUserListener()
+{
+    if (m_pid <= 0)
+        return;
+    ::kill(pid_t(m_pid), SIGKILL);
+    ::waitpid(pid_t(m_pid), nullptr, 0);
 }
 
 bool hasIPv6()

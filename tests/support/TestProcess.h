@@ -33,5 +33,27 @@ private:
     QString m_error;
 };
 
+// A process of the user "nobody" (uid and gid 65534) that listens on a loopback port,
+// forked from the test without exec: it needs nothing from the file system, so it starts
+// wherever the build lies, also below folders that nobody cannot enter. Needs root. It is
+// killed and reaped when the object goes.
+class OtherUserListener
+{
+public:
+    // The process starts in `workingDirectory` when one is given.
+    explicit OtherUserListener(const QString &workingDirectory = {});
+    ~OtherUserListener();
+    OtherUserListener(const OtherUserListener &) = delete;
+    OtherUserListener &operator=(const OtherUserListener &) = delete;
+
+    // Empty when the process listens, else what went wrong.
+    QString error() const { return m_error; }
+    qint64 pid() const { return m_pid; }
+
+private:
+    qint64 m_pid = 0;
+    QString m_error;
+};
+
 // True when this machine can bind an IPv6 loopback socket.
 bool hasIPv6();
