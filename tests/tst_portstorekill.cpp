@@ -8,10 +8,13 @@
 
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QUuid>
 
 #include <arpa/inet.h>
+#include <csignal>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -46,6 +49,18 @@ template <typename T> bool finishes(const QFuture<T> &future)
 bool isAlive(qint64 pid)
 {
     return ProcessInspector::isAlive(TideWardenKit::Pid(pid));
+}
+
+// The live processes whose last argument is `tag`.
+QList<TideWardenKit::Pid> processesTagged(const QString &tag)
+{
+    QList<TideWardenKit::Pid> found;
+    for (const TideWardenKit::Pid pid : ProcessInspector::allPIDs()) {
+        const QStringList arguments = ProcessInspector::arguments(pid);
+        if (!arguments.isEmpty() && arguments.last() == tag && ProcessInspector::isAlive(pid))
+            found.append(pid);
+    }
+    return found;
 }
 
 } // namespace
@@ -423,6 +438,41 @@ private slots:
         for (int i = 0; i < servers; ++i)
             QCOMPARE(isAlive(pids[i]), oneIgnoresTerm && i == 1);
         QVERIFY(isAlive(service));
+    }
+
+    // A server that outlived kill-all is still running: its Undo must not start it twice.
+    void killAllUndoRestartsOnlyWhatStopped()
+    {
+        configure(false, false, 0); // no escalation: the stubborn one survives SIGTERM
+        const QString tag = QUuid::createUuid().toString(QUuid::WithoutBraces);
+        const QString stopped = u"stopped-"_s + tag;
+        const QString survivor = u"survivor-"_s + tag;
+        const QStringList serve{u"listen"_s, u"127.0.0.1"_s, u"0"_s, u"hold"_s, u"--"_s};
+        const qint64 first = startServer(projectFolder(), serve + QStringList{stopped});
+        const qint64 stubborn = startServer(projectFolder(), QStringList{u"ignore-term"_s} + serve +
+                                                                 QStringList{survivor});
+        QVERIFY(first && stubborn);
+        QVERIFY(finishes(m_store->refresh()));
+        QCOMPARE(m_store->devServers().size(), 2);
+        const auto stopRelaunched = qScopeGuard([&] {
+            for (const TideWardenKit::Pid pid :
+                 processesTagged(stopped) + processesTagged(survivor))
+                if (pid != stubborn)
+                    ::kill(pid, SIGKILL);
+        });
+
+        m_store->requestKillAll();
+        QTRY_COMPARE_WITH_TIMEOUT(toastText(), u"Stopped 1 of 2 dev servers"_s, 20000);
+        QVERIFY(!isAlive(first));
+        QVERIFY(isAlive(stubborn));
+        QVERIFY(toastHasUndo());
+        const auto undo = m_store->toast()->undo;
+        m_store->setToast(std::nullopt);
+        undo();
+        QCOMPARE(toastText(), u"Restarted 1 server"_s);
+        QCOMPARE(processesTagged(stopped).size(), 1);
+        QCOMPARE(processesTagged(survivor),
+                 QList<TideWardenKit::Pid>{TideWardenKit::Pid(stubborn)});
     }
 
     void devServersHoldOneListenerPerStoppableProject()

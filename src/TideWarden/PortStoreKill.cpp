@@ -184,10 +184,10 @@ QFuture<void> PortStore::performKillAll()
     const QList<ListeningPort> targets = devServers();
     if (targets.isEmpty())
         return QtFuture::makeReadyFuture();
-    QList<ProcessSnapshot> snapshots;
+    // One entry per target, so that Undo starts again only what its kill stopped.
+    QList<std::optional<ProcessSnapshot>> snapshots;
     for (const ListeningPort &target : targets) {
-        if (auto snapshot = restartSnapshot(target))
-            snapshots.append(std::move(*snapshot));
+        snapshots.append(restartSnapshot(target));
         expectStops(target);
     }
     const KillOptions options = m_settings.killOptions();
@@ -202,14 +202,20 @@ QFuture<void> PortStore::performKillAll()
              [this, snapshots, count = targets.size(),
               done](const QFuture<QList<QFuture<KillOutcome>>> &all) {
                  const QList<QFuture<KillOutcome>> kills = all.result();
-                 const auto stopped = std::count_if(kills.begin(), kills.end(), [](auto &kill) {
-                     return kill.result().isSuccess();
-                 });
+                 qsizetype stopped = 0;
+                 QList<ProcessSnapshot> restartable;
+                 for (qsizetype i = 0; i < kills.size(); ++i) {
+                     if (!kills[i].result().isSuccess())
+                         continue;
+                     ++stopped;
+                     if (snapshots[i])
+                         restartable.append(*snapshots[i]);
+                 }
                  std::function<void()> undo;
-                 if (!snapshots.isEmpty()) {
-                     undo = [store = QPointer(this), snapshots] {
+                 if (!restartable.isEmpty()) {
+                     undo = [store = QPointer(this), restartable] {
                          if (store)
-                             store->relaunch(snapshots);
+                             store->relaunch(restartable);
                      };
                  }
                  showToast(killAllText(stopped, count), std::move(undo));
