@@ -4,6 +4,7 @@
 #include "PortStore.h"
 #include "TestProcess.h"
 
+#include "ProcFs.h"
 #include "ProcessInspector.h"
 
 #include <QDir>
@@ -17,6 +18,7 @@
 #include <csignal>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 using namespace Qt::StringLiterals;
@@ -49,18 +51,6 @@ template <typename T> bool finishes(const QFuture<T> &future)
 bool isAlive(qint64 pid)
 {
     return ProcessInspector::isAlive(TideWardenKit::Pid(pid));
-}
-
-// The live processes whose last argument is `tag`.
-QList<TideWardenKit::Pid> processesTagged(const QString &tag)
-{
-    QList<TideWardenKit::Pid> found;
-    for (const TideWardenKit::Pid pid : ProcessInspector::allPIDs()) {
-        const QStringList arguments = ProcessInspector::arguments(pid);
-        if (!arguments.isEmpty() && arguments.last() == tag && ProcessInspector::isAlive(pid))
-            found.append(pid);
-    }
-    return found;
 }
 
 } // namespace
@@ -443,23 +433,15 @@ private slots:
     // A server that outlived kill-all is still running: its Undo must not start it twice.
     void killAllUndoRestartsOnlyWhatStopped()
     {
+        using TideWardenKit::Pid;
         configure(false, false, 0); // no escalation: the stubborn one survives SIGTERM
         const QString tag = QUuid::createUuid().toString(QUuid::WithoutBraces);
-        const QString stopped = u"stopped-"_s + tag;
-        const QString survivor = u"survivor-"_s + tag;
-        const QStringList serve{u"listen"_s, u"127.0.0.1"_s, u"0"_s, u"hold"_s, u"--"_s};
-        const qint64 first = startServer(projectFolder(), serve + QStringList{stopped});
-        const qint64 stubborn = startServer(projectFolder(), QStringList{u"ignore-term"_s} + serve +
-                                                                 QStringList{survivor});
+        const QStringList serve{u"listen"_s, u"127.0.0.1"_s, u"0"_s, u"hold"_s, u"--"_s, tag};
+        const qint64 first = startServer(projectFolder(), serve);
+        const qint64 stubborn = startServer(projectFolder(), QStringList{u"ignore-term"_s} + serve);
         QVERIFY(first && stubborn);
         QVERIFY(finishes(m_store->refresh()));
         QCOMPARE(m_store->devServers().size(), 2);
-        const auto stopRelaunched = qScopeGuard([&] {
-            for (const TideWardenKit::Pid pid :
-                 processesTagged(stopped) + processesTagged(survivor))
-                if (pid != stubborn)
-                    ::kill(pid, SIGKILL);
-        });
 
         m_store->requestKillAll();
         QTRY_COMPARE_WITH_TIMEOUT(toastText(), u"Stopped 1 of 2 dev servers"_s, 20000);
@@ -468,11 +450,25 @@ private slots:
         QVERIFY(toastHasUndo());
         const auto undo = m_store->toast()->undo;
         m_store->setToast(std::nullopt);
+
+        // What Undo starts is a child of this program: the children that are new after it,
+        // each held by a pidfd so that only they are stopped at the end. Their command
+        // lines are not read at once: right after the start a child's may still be empty.
+        const QList<Pid> before = ProcessInspector::descendants(Pid(::getpid()));
         undo();
+        QList<Pid> restarted = ProcessInspector::descendants(Pid(::getpid()));
+        restarted.removeIf([&](Pid pid) { return before.contains(pid); });
+        std::vector<TideWardenKit::ProcFs::UniqueFd> handles;
+        for (const Pid pid : restarted)
+            handles.emplace_back(int(::syscall(SYS_pidfd_open, pid, 0)));
+        const auto stopRestarted = qScopeGuard([&] {
+            for (const auto &handle : handles)
+                ::syscall(SYS_pidfd_send_signal, handle.get(), SIGKILL, nullptr, 0);
+        });
         QCOMPARE(toastText(), u"Restarted 1 server"_s);
-        QCOMPARE(processesTagged(stopped).size(), 1);
-        QCOMPARE(processesTagged(survivor),
-                 QList<TideWardenKit::Pid>{TideWardenKit::Pid(stubborn)});
+        QCOMPARE(restarted.size(), 1);
+        QTRY_COMPARE(ProcessInspector::arguments(restarted.front()),
+                     QStringList{QStringLiteral(TEST_PROCESS_PATH)} + serve);
     }
 
     void devServersHoldOneListenerPerStoppableProject()
