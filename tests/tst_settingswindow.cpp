@@ -780,6 +780,7 @@ private slots:
         QFileDialog *dialog = projects->folderDialog();
         QVERIFY(dialog);
         QCOMPARE(dialog->fileMode(), QFileDialog::Directory);
+        QVERIFY(!dialog->testOption(QFileDialog::DontUseNativeDialog)); // the desktop's chooser
         QCOMPARE(dialog->labelText(QFileDialog::Accept), u"Add"_s);
         QCOMPARE(QDir(dialog->directory()).canonicalPath(), QDir::home().canonicalPath());
         for (auto *view : dialog->findChildren<QListView *>())

@@ -6,15 +6,27 @@
 #include "InfoCard.h"
 #include "KVRow.h"
 #include "Kbd.h"
+#include "Motion.h"
+#include "ScrollArea.h"
 #include "SectionLabel.h"
+#include "Style.h"
 #include "TextToolButton.h"
 #include "Theme.h"
 #include "ViewShots.h"
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QEnterEvent>
+#include <QFontInfo>
 #include <QHBoxLayout>
+#include <QLineEdit>
+#include <QMenu>
 #include <QPainter>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStyleOptionSlider>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -111,6 +123,10 @@ private slots:
     void kvRowCutsAfterTwoLines();
     void kvRowPutsAShortValueAtTheTrailingEdge();
     void sheet();
+    void scrollIndicator_data();
+    void scrollIndicator();
+    void controlsInTheTheme_data();
+    void controlsInTheTheme();
 };
 
 void TestSharedViews::iconTile_data()
@@ -393,6 +409,128 @@ void TestSharedViews::sheet()
     hover(quit, true);
     const QStringList written = ViewShots::save(&sheet, u"shared-views"_s);
     QCOMPARE(written.size(), 2);
+}
+
+void TestSharedViews::scrollIndicator_data()
+{
+    QTest::addColumn<Scheme>("scheme");
+    QTest::newRow("light") << Scheme::light;
+    QTest::newRow("dark") << Scheme::dark;
+}
+
+// A scroll area's bar is a thin indicator over the content: no arrows, no width taken, shown
+// while the view scrolls or the pointer is over it, faded out a moment after.
+void TestSharedViews::scrollIndicator()
+{
+    QFETCH(Scheme, scheme);
+    Appearance::apply(scheme);
+    QScrollArea area;
+    ScrollArea::prepare(&area);
+    auto *content = new QWidget;
+    content->setFixedHeight(1200);
+    ScrollArea::setContent(&area, content);
+    area.setGeometry(400, 400, 300, 200); // away from the pointer
+    area.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&area));
+    QScrollBar *bar = area.verticalScrollBar();
+    QTRY_VERIFY(bar->isVisible());
+    QCOMPARE(area.viewport()->width(), area.width());
+    QCOMPARE(bar->width(), Style::scrollBarExtent);
+    QStyleOptionSlider option;
+    option.initFrom(bar);
+    option.orientation = Qt::Vertical;
+    option.minimum = bar->minimum();
+    option.maximum = bar->maximum();
+    option.pageStep = bar->pageStep();
+    for (const auto arrow : {QStyle::SC_ScrollBarAddLine, QStyle::SC_ScrollBarSubLine})
+        QVERIFY(bar->style()->subControlRect(QStyle::CC_ScrollBar, &option, arrow, bar).isEmpty());
+
+    // The thumb's middle, 5 points in from the right edge.
+    const auto thumb = [&] {
+        const QImage image = ViewShots::grab(&area, scheme);
+        return image.pixelColor(area.width() - 5, 2 + 12); // the thumb stays near the top
+    };
+    QCOMPARE(thumb().alpha(), 0); // nothing scrolled, the pointer elsewhere
+    bar->setValue(10);
+    const QColor shown = thumb();
+    const QColor ink = Color::primary(0.35).resolve(scheme);
+    QVERIFY2(std::abs(shown.alpha() - ink.alpha()) <= 2 && std::abs(shown.red() - ink.red()) <= 3,
+             qPrintable(shown.name(QColor::HexArgb) + u" for "_s + ink.name(QColor::HexArgb)));
+    QTRY_COMPARE_WITH_TIMEOUT(thumb().alpha(), 0, 3000);
+
+    // While the pointer is over the view it stays; after it leaves it goes.
+    QEnterEvent enter(QPointF(20, 20), QPointF(20, 20), QPointF(20, 20));
+    QApplication::sendEvent(&area, &enter);
+    QVERIFY(thumb().alpha() > 0);
+    QTest::qWait(1200);
+    QVERIFY(thumb().alpha() > 0);
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(&area, &leave);
+    QTRY_COMPARE_WITH_TIMEOUT(thumb().alpha(), 0, 3000);
+}
+
+void TestSharedViews::controlsInTheTheme_data()
+{
+    scrollIndicator_data();
+}
+
+// Qt's own controls in the interface's face and colours: the theme's font, raised faces in
+// the selected-segment colour, the default button and a ticked box in the accent.
+void TestSharedViews::controlsInTheTheme()
+{
+    QFETCH(Scheme, scheme);
+    Appearance::apply(scheme);
+    QVERIFY(qobject_cast<Style *>(QApplication::style()));
+    const QString family = QFontInfo(QApplication::font()).family();
+    QVERIFY2(family == u"Inter"_s || family == u"DejaVu Sans"_s, qPrintable(family));
+
+    QWidget sheet;
+    auto *layout = new QVBoxLayout(&sheet);
+    auto *plain = new QPushButton(u"Check Now"_s);
+    auto *preferred = new QPushButton(u"Add"_s);
+    preferred->setDefault(true);
+    auto *box = new QCheckBox(u"Check automatically"_s);
+    box->setChecked(true);
+    auto *combo = new QComboBox;
+    combo->addItems({u"Default browser"_s, u"Firefox"_s});
+    auto *field = new QLineEdit(u"5173"_s);
+    for (QWidget *control : {static_cast<QWidget *>(plain), static_cast<QWidget *>(preferred),
+                             static_cast<QWidget *>(box), static_cast<QWidget *>(combo),
+                             static_cast<QWidget *>(field)})
+        layout->addWidget(control);
+    sheet.resize(260, 220);
+    sheet.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&sheet));
+    const QImage image = ViewShots::grab(&sheet, scheme);
+    const auto at = [&](const QWidget *control, QPoint point) {
+        return image.pixelColor(control->mapTo(&sheet, point));
+    };
+    QCOMPARE(at(plain, QPoint(4, plain->height() / 2)), Theme::selectedSeg.resolve(scheme));
+    QCOMPARE(at(preferred, QPoint(4, preferred->height() / 2)), Theme::accent.resolve(scheme));
+    QCOMPARE(at(combo, QPoint(4, combo->height() / 2)), Theme::selectedSeg.resolve(scheme));
+    QStyleOptionButton option;
+    option.initFrom(box);
+    const QRect indicator =
+        box->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, box);
+    QCOMPARE(at(box, indicator.topLeft() + QPoint(3, 2)), Theme::accent.resolve(scheme));
+    ViewShots::save(&sheet, u"controls"_s);
+
+    // A menu: the window's colour, the highlighted entry on the accent.
+    QMenu menu;
+    menu.addAction(u"Rescan Ports"_s);
+    menu.addAction(u"Quit Tide Warden"_s);
+    menu.setActiveAction(menu.actions().first());
+    menu.ensurePolished();
+    menu.resize(menu.sizeHint());
+    const QImage menuImage = ViewShots::grab(&menu, scheme);
+    const QRect first = menu.actionGeometry(menu.actions().first());
+    const QRect second = menu.actionGeometry(menu.actions().last());
+    QCOMPARE(menuImage.pixelColor(first.left() + 6, first.center().y()),
+             Theme::accent.resolve(scheme));
+    QCOMPARE(menuImage.pixelColor(second.left() + 6, second.center().y()),
+             Appearance::palette(scheme).color(QPalette::Window));
+    QCOMPARE(QFontInfo(menu.font()).family(), family);
+    ViewShots::save(&menu, u"menu"_s);
 }
 
 QTEST_MAIN(TestSharedViews)

@@ -7,6 +7,7 @@
 #include <QFontInfo>
 #include <QFontMetricsF>
 #include <QPainter>
+#include <QProxyStyle>
 #include <QStyle>
 #include <QTest>
 #include <QWidget>
@@ -165,7 +166,9 @@ void TestTheme::appearanceRepaintsEveryWidget()
     // Menus, fields and tooltips take their colours from the application palette.
     QCOMPARE(QApplication::palette().color(QPalette::Window).lightness() < 128, true);
     QCOMPARE(QApplication::palette().color(QPalette::Text), Theme::text.resolve(Scheme::dark));
-    QCOMPARE(QApplication::style()->name().toLower(), QStringLiteral("fusion"));
+    const auto *style = qobject_cast<const QProxyStyle *>(QApplication::style());
+    QVERIFY(style);
+    QCOMPARE(style->baseStyle()->name().toLower(), QStringLiteral("fusion"));
 
     Appearance::apply(Scheme::light);
     QCOMPARE(QApplication::palette().color(QPalette::Text), Theme::text.resolve(Scheme::light));

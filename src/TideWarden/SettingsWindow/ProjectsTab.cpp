@@ -225,7 +225,8 @@ void ProjectsTab::selectFolder(std::optional<QString> path)
     m_folders->bar()->setCanRemove(path.has_value());
 }
 
-// Several folders at once: the chooser's own views are switched to extended selection.
+// The desktop's own folder chooser where it has one; Qt's, where it serves, takes several
+// folders at once: its views are switched to extended selection.
 void ProjectsTab::chooseFolders()
 {
     if (m_dialog)
@@ -234,7 +235,6 @@ void ProjectsTab::chooseFolders()
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setFileMode(QFileDialog::Directory);
     dialog->setOption(QFileDialog::ShowDirsOnly);
-    dialog->setOption(QFileDialog::DontUseNativeDialog);
     dialog->setLabelText(QFileDialog::Accept, u"Add"_s);
     for (auto *view : dialog->findChildren<QAbstractItemView *>()) {
         if (qobject_cast<QListView *>(view) || qobject_cast<QTreeView *>(view))

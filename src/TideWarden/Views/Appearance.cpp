@@ -1,6 +1,8 @@
 #include "Appearance.h"
 
 #include "ColorSchemeWatcher.h"
+#include "Fonts.h"
+#include "Style.h"
 #include "Theme.h"
 
 #include <QApplication>
@@ -72,8 +74,11 @@ void apply(Scheme scheme)
     s.scheme = scheme;
     s.applied = true;
     if (auto *app = qobject_cast<QApplication *>(QCoreApplication::instance())) {
-        if (app->style()->name().compare(QLatin1String("fusion"), Qt::CaseInsensitive) != 0)
-            QApplication::setStyle(QStringLiteral("Fusion"));
+        if (!qobject_cast<Style *>(app->style())) {
+            QApplication::setStyle(new Style);
+            // Qt's own controls (menus, fields, buttons, message boxes) in the interface's face.
+            QApplication::setFont(Fonts::ui(13));
+        }
         QApplication::setPalette(palette(scheme));
         // Tinted symbols are cached per colour; the old colours will not be asked for again.
         QPixmapCache::clear();

@@ -3,8 +3,9 @@
 // The one light-or-dark setting of the whole interface. It comes from, in this order: a
 // forced dark appearance (the snapshot mode's "--dark"), the desktop's "color-scheme"
 // preference read over D-Bus and followed while the program runs, or the lightness of the
-// desktop palette's window colour. Every change gives the application a matching Fusion
-// palette (menus, fields, scroll bars and tooltips follow it) and repaints every widget.
+// desktop palette's window colour. The first gives the application its style and font;
+// every change a matching palette (menus, fields, scroll bars and tooltips follow it) and a
+// repaint of every widget.
 
 #include <QObject>
 
@@ -30,7 +31,7 @@ void forceDark();
 // asynchronous D-Bus reply arrives, and each later change of it.
 void followDesktop();
 
-// The Fusion palette that matches `scheme`.
+// The palette that matches `scheme`.
 QPalette palette(Scheme scheme);
 
 } // namespace Appearance
