@@ -2,6 +2,7 @@
 // keyboard, the segments, the rows and their menus, the toast, the empty state and the
 // heights, with a picture of each screen in light and dark.
 
+#include "DesktopSession.h"
 #include "DetailScreen.h"
 #include "EmptyState.h"
 #include "FakeClock.h"
@@ -219,21 +220,6 @@ public slots:
         if (onOpen)
             onOpen();
     }
-};
-
-// Sets an environment variable for the life of the guard.
-class ScopedEnv
-{
-public:
-    ScopedEnv(const char *name, const QByteArray &value) : m_name(name), m_old(qgetenv(name))
-    {
-        qputenv(name, value);
-    }
-    ~ScopedEnv() { qputenv(m_name, m_old); }
-
-private:
-    const char *m_name;
-    QByteArray m_old;
 };
 
 // The control a test clicks: an entry of the row's menu, a button of the row or one of the
@@ -772,9 +758,10 @@ void TestPopover::actionsOutliveTheViewsTheyChange()
     QFETCH(QString, surface);
     QFETCH(QString, control);
     // No real editor, terminal or file manager is started; folders open through the test.
-    const ScopedEnv dataDirs("XDG_DATA_DIRS", QFile::encodeName(m_home.filePath(u"none"_s)));
-    const ScopedEnv path("PATH", QFile::encodeName(m_home.filePath(u"none"_s)));
-    const ScopedEnv bus("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent");
+    const ScopedEnvironment dataDirs("XDG_DATA_DIRS",
+                                     QFile::encodeName(m_home.filePath(u"none"_s)));
+    const ScopedEnvironment path("PATH", QFile::encodeName(m_home.filePath(u"none"_s)));
+    const ScopedEnvironment bus("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent");
     QDesktopServices::setUrlHandler(u"file"_s, &m_urls, "open");
     const auto unsetFiles = qScopeGuard([] { QDesktopServices::unsetUrlHandler(u"file"_s); });
 
