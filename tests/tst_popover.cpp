@@ -37,6 +37,7 @@
 #include <QLineEdit>
 #include <QMutex>
 #include <QPointer>
+#include <QProcess>
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -261,6 +262,7 @@ private slots:
     void contextMenu();
     void contextMenuShortcutsWorkWhileItIsOpen();
     void contextMenuReturnWithNothingHighlightedOpens();
+    void contextMenuLeavesNoHoverBehind();
     void copyPIDLeavesThePidAndToasts();
     void toastUndoClearsThenRuns();
     void actionsOutliveTheViewsTheyChange_data();
@@ -688,6 +690,59 @@ void TestPopover::contextMenuReturnWithNothingHighlightedOpens()
     QTest::keyClick(menu, Qt::Key_Return);
     QCOMPARE(QGuiApplication::clipboard()->text(), u"4242"_s);
     QCOMPARE(m_urls.opened.size(), 1);
+}
+
+// Moves the X server's pointer, as a person would; true when xdotool did it.
+bool pointerTo(const QPoint &global, const QStringList &then = {})
+{
+    return QProcess::execute(u"xdotool"_s,
+                             QStringList{u"mousemove"_s, u"--sync"_s, QString::number(global.x()),
+                                         QString::number(global.y())} +
+                                 then) == 0;
+}
+
+// The pointer goes from a row into its menu and, once the menu has closed, over another row:
+// only the row under the pointer looks hovered. The pointer's crossings are the X server's,
+// so the test runs again in a child process on an X server of its own.
+void TestPopover::contextMenuLeavesNoHoverBehind()
+{
+    if (QGuiApplication::platformName() != u"xcb") {
+        XServer server;
+        PrivateBus bus;
+        QVERIFY2(server.error().isEmpty(), qPrintable(server.error()));
+        QVERIFY2(bus.error().isEmpty(), qPrintable(bus.error()));
+        QProcess child;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(u"QT_QPA_PLATFORM"_s, u"xcb"_s);
+        child.setProcessEnvironment(environment);
+        child.setProcessChannelMode(QProcess::MergedChannels);
+        child.start(QCoreApplication::applicationFilePath(),
+                    {QString::fromLatin1(QTest::currentTestFunction())});
+        QVERIFY(child.waitForFinished(60'000));
+        const QByteArray output = child.readAll();
+        QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0,
+                 output.constData());
+        return;
+    }
+
+    Panel panel;
+    Listeners l(panel.clock);
+    panel.publish(l.all());
+    QVERIFY(panel.show());
+    PortRowView *row = panel.row(l.vite);
+    PortRowView *other = panel.row(l.postgres);
+    QVERIFY(pointerTo(row->mapToGlobal(QPoint(20, 10)), {u"click"_s, u"3"_s}));
+    QTRY_VERIFY(row->contextMenu());
+    RowContextMenu *menu = row->contextMenu();
+    QVERIFY(QTest::qWaitForWindowExposed(menu));
+    QVERIFY(pointerTo(menu->mapToGlobal(menu->rect().center())));
+    QTRY_VERIFY(menu->activeAction());
+    QTest::keyClick(menu, Qt::Key_Escape);
+    QTRY_VERIFY(!row->contextMenu());
+
+    QVERIFY(pointerTo(other->mapToGlobal(other->rect().center())));
+    QTRY_VERIFY(other->isHovering());
+    QVERIFY(!row->isHovering());
 }
 
 void TestPopover::copyPIDLeavesThePidAndToasts()

@@ -12,6 +12,7 @@
 #include "Theme.h"
 
 #include <QContextMenuEvent>
+#include <QCursor>
 #include <QHBoxLayout>
 #include <QMouseEvent>
 #include <QPainter>
@@ -270,6 +271,12 @@ void PortRowView::contextMenuEvent(QContextMenuEvent *event)
         m_menu->close();
     m_menu = new RowContextMenu(m_store, m_listener, this);
     m_menu->setAttribute(Qt::WA_DeleteOnClose);
+    // While its menu is open the row is told of no crossing of the pointer; when the menu
+    // goes, the pointer may be over another row.
+    connect(m_menu, &QMenu::aboutToHide, this, [this] {
+        m_hovering = rect().contains(mapFromGlobal(QCursor::pos()));
+        QWidget::update();
+    });
     m_menu->popup(event->globalPos());
     event->accept();
 }
