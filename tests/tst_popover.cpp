@@ -263,6 +263,7 @@ private slots:
     void contextMenuShortcutsWorkWhileItIsOpen();
     void contextMenuReturnWithNothingHighlightedOpens();
     void contextMenuLeavesNoHoverBehind();
+    void searchKeepsItsCaretThroughKillAndUndo();
     void copyPIDLeavesThePidAndToasts();
     void toastUndoClearsThenRuns();
     void actionsOutliveTheViewsTheyChange_data();
@@ -743,6 +744,57 @@ void TestPopover::contextMenuLeavesNoHoverBehind()
     QVERIFY(pointerTo(other->mapToGlobal(other->rect().center())));
     QTRY_VERIFY(other->isHovering());
     QVERIFY(!row->isHovering());
+}
+
+// A search typed, then clicks on a row's button and on the detail screen's, while the list
+// loses the listener (a kill) and gets it back (its Undo): the field keeps the keyboard and
+// its caret, with nothing selected, so the next key goes on typing.
+void TestPopover::searchKeepsItsCaretThroughKillAndUndo()
+{
+    Panel panel;
+    Listeners l(panel.clock);
+    panel.publish(l.all());
+    QVERIFY(panel.show());
+    QLineEdit *search = panel.list()->searchField();
+    QTRY_VERIFY(search->hasFocus());
+    QTest::keyClicks(search, u"stor"_s);
+    QTest::keyClick(search, Qt::Key_Left);
+    const auto rescan = [&panel](const QList<ListeningPort> &listeners) {
+        {
+            QMutexLocker lock(&panel.scan.state->mutex);
+            panel.scan.state->result = listeners;
+        }
+        QFuture<void> done = panel.store.refresh();
+        QTRY_VERIFY(done.isFinished());
+    };
+    // The field's state as a text, so a failure says what it found.
+    const auto state = [search] {
+        return u"focus %1, selected \"%2\", caret %3"_s.arg(search->hasFocus())
+            .arg(search->selectedText())
+            .arg(search->cursorPosition());
+    };
+    const QString kept = u"focus 1, selected \"\", caret 3"_s;
+
+    // From the list: the row's button, the listener gone, then back.
+    QTest::mouseClick(buttonNamed(*panel.row(l.vite), u"Open http://localhost:5173"_s),
+                      Qt::LeftButton);
+    QList<ListeningPort> others = l.all();
+    others.removeAll(l.vite);
+    rescan(others);
+    QVERIFY(panel.list()->emptyState()->isVisible());
+    rescan(l.all());
+    QCOMPARE(state(), kept);
+
+    // From the detail screen, back on the list as a finished kill brings it.
+    QTest::mouseClick(panel.row(l.vite), Qt::LeftButton);
+    QTRY_VERIFY(panel.root.detailScreen() && panel.root.detailScreen()->isVisible());
+    QTest::mouseClick(buttonNamed(*panel.root.detailScreen(), u"Copy URL"_s), Qt::LeftButton);
+    rescan(others);
+    QTRY_VERIFY(panel.list()->isVisible());
+    rescan(l.all());
+    QTRY_COMPARE(state(), kept);
+    QTest::keyClick(search, Qt::Key_E);
+    QCOMPARE(panel.store.query(), u"stoer"_s);
 }
 
 void TestPopover::copyPIDLeavesThePidAndToasts()

@@ -135,6 +135,10 @@ ListScreen::ListScreen(PortStore &store, AppSettings &settings, std::function<vo
     m_scroll = new QScrollArea(this);
     ScrollArea::prepare(m_scroll);
     ScrollArea::setContent(m_scroll, m_rowsHost);
+    // A click on a row or one of its buttons leaves the keyboard in the search field. The
+    // scroll area would take it, and when the last match went Qt would hand it back to the
+    // field as if by Tab, which selects the whole filter.
+    m_scroll->setFocusPolicy(Qt::NoFocus);
     column->addWidget(m_scroll);
 
     m_toast = new ToastBar(store, this);
