@@ -304,8 +304,8 @@ private slots:
     // Every listener of a process carries the process's whole socket list. With thousands
     // of sockets in one process those lists must be one list shared by all its listeners,
     // or memory and time grow with the square of the sockets; the incremental scanner also
-    // hands an unchanged process's list on from one scan to the next, so that comparing
-    // the two scans costs one comparison per listener.
+    // hands an unchanged process's list on from one scan to the next, full scans included,
+    // so that comparing the two scans costs one comparison per listener.
     void manySocketsOfOneProcessShareOneList_data()
     {
         QTest::addColumn<bool>("incremental");
@@ -342,10 +342,14 @@ private slots:
 
         if (!incremental)
             return;
-        const QList<ListeningPort> next = scan();
-        QCOMPARE(next, mine);
-        for (const ListeningPort &listener : next)
-            QCOMPARE(listener.sockets.constData(), mine.first().sockets.constData());
+        for (const bool full : {false, true}) {
+            if (full)
+                scanner.invalidate();
+            const QList<ListeningPort> next = scan();
+            QCOMPARE(next, mine);
+            for (const ListeningPort &listener : next)
+                QCOMPARE(listener.sockets.constData(), mine.first().sockets.constData());
+        }
     }
 
     void unchangedMachineGivesEqualScans()

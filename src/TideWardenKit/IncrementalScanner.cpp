@@ -147,6 +147,7 @@ struct IncrementalScanner::State
         const ScanOptions &options;
         const ListeningSockets &listening;
         const QHash<Pid, quint64> &folderInodes;
+        bool full; // every description is built afresh
         UserFilter users;
         QString home;
         ParentNames parents;
@@ -154,8 +155,9 @@ struct IncrementalScanner::State
         qsizetype fdFoldersWalked = 0;
     };
 
-    // A holder found by a walk; the description of `previous` is kept when it is the same
-    // process and nothing it was built from changed. Nothing when it exited meanwhile.
+    // A holder found by a walk; outside a full scan, the description of `previous` is kept
+    // when it is the same process and nothing it was built from changed. Nothing when it
+    // exited meanwhile.
     static std::optional<KnownHolder> fromWalk(Holder &&holder, const KnownHolder *previous,
                                                Round &round)
     {
@@ -165,7 +167,7 @@ struct IncrementalScanner::State
                           std::move(holder.held),
                           {},
                           previous ? previous->sockets : QList<SocketInfo>()};
-        const bool same = previous && previous->startTicks == known.startTicks;
+        const bool same = !round.full && previous && previous->startTicks == known.startTicks;
         if (same && currentFacts(holder.dir, holder.info.parentPID, holder.info.uid,
                                  round.parents) == factsOf(previous->prototype, previous->uid)) {
             known.prototype = previous->prototype;
@@ -282,13 +284,13 @@ QList<ListeningPort> IncrementalScanner::scan(const ScanOptions &options)
         pids.append(entry.pid);
     }
     State::Round round{
-        options, listening, folderInodes, {options.currentUserOnly, ::getuid()}, QDir::homePath()};
+        options,         listening, folderInodes, full, {options.currentUserOnly, ::getuid()},
+        QDir::homePath()};
 
     QHash<Pid, State::KnownHolder> next;
     if (listening.isEmpty()) {
         // Nothing listens: no walk at all, as in a full scan.
     } else if (full) {
-        state.holders.clear();
         state.walk(pids, next, round);
     } else {
         QList<Pid> toWalk;
@@ -335,8 +337,8 @@ QList<ListeningPort> IncrementalScanner::scan(const ScanOptions &options)
     }
     state.folderInodes = std::move(folderInodes);
     state.listeningInodes = QSet<quint64>(listening.keyBegin(), listening.keyEnd());
-    state.claimedInodes = State::claimedBy(state.holders);
     state.holders = std::move(next);
+    state.claimedInodes = State::claimedBy(state.holders);
     state.lastWork = {full, round.processesNew, round.fdFoldersWalked};
 
     // In listing order, as the full scan finds them.
