@@ -382,18 +382,53 @@ private slots:
         QCOMPARE(SettingsData::load().playSound, false);
     }
 
-    void unloadableDocumentThatCannotBeKeptIsNotOverwritten()
+    // What earlier failures left beside the document, a file or a folder, stays as it is:
+    // the entry in the way goes to the first free name, and saving works again.
+    void entryInTheWayGoesToAFreeName_data()
     {
-        const QByteArray stored = R"({"pinned":[3000]})";
-        writeAll(m_path, stored);
-        // A folder that is not empty cannot be replaced by the document.
-        writeAll(m_path + u".bad/earlier"_s, "earlier");
+        QTest::addColumn<Stored>("stored");
+        QTest::addColumn<QStringList>("taken"); // a trailing "/" marks a folder
+        QTest::addColumn<QString>("aside");
+        QTest::newRow("unloadable file, a folder at .bad")
+            << Stored::file << QStringList{u".bad/"_s} << u".bad.1"_s;
+        QTest::newRow("folder, a file at .bad")
+            << Stored::folder << QStringList{u".bad"_s} << u".bad.1"_s;
+        QTest::newRow("folder, a folder at .bad")
+            << Stored::folder << QStringList{u".bad/"_s} << u".bad.1"_s;
+        QTest::newRow("unloadable file, .bad and .bad.1 taken")
+            << Stored::file << QStringList{u".bad"_s, u".bad.1/"_s} << u".bad.2"_s;
+    }
+    void entryInTheWayGoesToAFreeName()
+    {
+        QFETCH(Stored, stored);
+        QFETCH(QStringList, taken);
+        QFETCH(QString, aside);
+        const QByteArray unloadable = R"({"pinned":[3000]})";
+        if (stored == Stored::file)
+            writeAll(m_path, unloadable);
+        else
+            writeAll(m_path + u"/inside"_s, "kept");
+        const auto earlier = [this](const QString &name) {
+            return name.endsWith(u'/') ? m_path + name + u"earlier"_s : m_path + name;
+        };
+        for (const QString &name : taken)
+            writeAll(earlier(name), "earlier");
 
         AppSettings holder(SettingsData::load(), true);
+        QSignalSpy refused(&holder, &AppSettings::saveRefused);
         holder.update([](SettingsData &d) { d.playSound = true; });
-        QCOMPARE(holder.data().playSound, true);
-        QCOMPARE(readAll(m_path), stored);
-        QCOMPARE(readAll(m_path + u".bad/earlier"_s), QByteArray("earlier"));
+        QVERIFY(QFileInfo(m_path).isFile());
+        QCOMPARE(SettingsData::load().playSound, true);
+        if (stored == Stored::file)
+            QCOMPARE(readAll(m_path + aside), unloadable);
+        else
+            QCOMPARE(readAll(m_path + aside + u"/inside"_s), QByteArray("kept"));
+        for (const QString &name : taken)
+            QCOMPARE(readAll(earlier(name)), QByteArray("earlier"));
+
+        holder.update([](SettingsData &d) { d.playSound = false; });
+        QCOMPARE(SettingsData::load().playSound, false);
+        QCOMPARE(refused.count(), 0);
     }
 
     void saveIntoReadOnlyFolderKeepsPreviousDocument()
@@ -418,15 +453,29 @@ private slots:
             }
             AppSettings holder(previous, true);
             QSignalSpy changed(&holder, &AppSettings::dataChanged);
+            QSignalSpy refused(&holder, &AppSettings::saveRefused);
             holder.update([](SettingsData &d) { d.refresh = RefreshMode::onOpen; });
             QCOMPARE(changed.count(), 1);
             QCOMPARE(holder.data().refresh, RefreshMode::onOpen);
+            // Told once, not at every change that cannot be saved either.
+            holder.update([](SettingsData &d) { d.playSound = true; });
+            QCOMPARE(refused.count(), 1);
+            QCOMPARE(readAll(m_path), before);
+            QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden),
+                     QStringList{u"settings.v1.json"_s});
+
+            // Writable again, the next change saves the whole document; a later refusal
+            // is told again.
+            QVERIFY(QFile::setPermissions(folder,
+                                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+            holder.update([](SettingsData &d) { d.playSound = false; });
+            QCOMPARE(SettingsData::load().refresh, RefreshMode::onOpen);
+            QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner));
+            holder.update([](SettingsData &d) { d.playSound = true; });
+            QCOMPARE(refused.count(), 2);
         }
         QVERIFY(
             QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
-        QCOMPARE(readAll(m_path), before);
-        QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden),
-                 QStringList{u"settings.v1.json"_s});
     }
 
     void derivedRecords_data()

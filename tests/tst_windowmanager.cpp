@@ -130,6 +130,7 @@ private slots:
     void getStartedOpensPanelAndLoginItem();
     void loginItemFollowsSetting();
     void loginItemFailureShowsToastOnce();
+    void refusedSaveShowsToastOnce();
     void notInstalledLeavesLoginItem();
     void mainMenuShortcutsOnPanelAndWindows();
     void settingsWindowHidesPanel_data();
@@ -314,6 +315,27 @@ void WindowManagerTest::loginItemFailureShowsToastOnce()
     delegate->settings().update([](SettingsData &d) { d.launchAtLogin = true; });
     QVERIFY(toasts.wait(1000));
     QCOMPARE(delegate->store()->toast()->text, u"Couldn't change launch at login"_s);
+}
+
+void WindowManagerTest::refusedSaveShowsToastOnce()
+{
+    // A file where the settings folder belongs: nothing can be saved, also by root, and the
+    // program does not move the user's file away.
+    QFile blocker(QFileInfo(SettingsData::storagePath()).path());
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    SettingsData data;
+    data.hasOnboarded = true;
+    auto delegate = launched(data, /*runsInstalled=*/false);
+    QVERIFY(!delegate->store()->toast());
+
+    delegate->settings().update([](SettingsData &d) { d.playSound = true; });
+    QVERIFY(delegate->store()->toast());
+    QCOMPARE(delegate->store()->toast()->text, u"Couldn't save settings"_s);
+    QSignalSpy toasts(delegate->store(), &PortStore::toastChanged);
+    delegate->settings().update([](SettingsData &d) { d.playSound = false; });
+    QVERIFY(!toasts.wait(200));
+    QCOMPARE(fileContents(blocker.fileName()), QByteArray());
 }
 
 void WindowManagerTest::notInstalledLeavesLoginItem()

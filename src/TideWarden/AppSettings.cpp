@@ -40,8 +40,14 @@ void AppSettings::setData(SettingsData data)
 
 void AppSettings::commit()
 {
-    if (m_persist)
-        m_data.save();
+    if (m_persist) {
+        const SettingsData::Saved saved = m_data.save();
+        const bool refusedNow = saved == SettingsData::Saved::refused && !m_refusing;
+        if (saved != SettingsData::Saved::unencodable)
+            m_refusing = saved == SettingsData::Saved::refused;
+        if (refusedNow)
+            emit saveRefused();
+    }
     emit dataChanged();
 }
 

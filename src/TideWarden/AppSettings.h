@@ -42,12 +42,16 @@ public:
 
 signals:
     void dataChanged();
+    // A save was refused (a read-only config folder, say) after the previous one went
+    // through: the change stays in memory only. Told once, not on every later refusal.
+    void saveRefused();
 
 private:
     void commit();
 
     SettingsData m_data;
     const bool m_persist;
+    bool m_refusing = false;
 };
 
 } // namespace TideWarden

@@ -15,6 +15,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <type_traits>
 
@@ -261,20 +262,54 @@ std::optional<SettingsData> documentFrom(const QByteArray &stored)
     return SettingsData::fromJson(*merged);
 }
 
+// Many more than an unlucky user collects; past them the entry stays where it is.
+constexpr int asideNames = 100;
+
 // A file that is not committed is discarded, leaving the previous document as it was.
-void writeAtomically(const QString &path, const QByteArray &bytes)
+bool writeAtomically(const QString &path, const QByteArray &bytes)
 {
     QSaveFile file(path);
-    if (file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size())
-        file.commit();
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit();
+}
+
+// Renames `from` to `to` unless something stands at `to`; EEXIST then.
+bool renameWithoutReplacing(const QByteArray &from, const QByteArray &to)
+{
+    if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno != EINVAL && errno != ENOSYS)
+        return false;
+    // A file system without the flag: the check and the rename are two steps there.
+    struct stat entry
+    {
+    };
+    if (::lstat(to.constData(), &entry) == 0) {
+        errno = EEXIST;
+        return false;
+    }
+    return errno == ENOENT && ::rename(from.constData(), to.constData()) == 0;
+}
+
+// Moves the entry at `path` to the first free name of path.bad, path.bad.1, path.bad.2 and
+// so on. Whatever an earlier failure left there, a file or a folder, stays as it is.
+bool moveAside(const QString &path)
+{
+    const QByteArray from = QFile::encodeName(path);
+    for (int n = 0; n < asideNames; ++n) {
+        const QString name = n == 0 ? path + u".bad"_s : path + u".bad."_s + QString::number(n);
+        if (renameWithoutReplacing(from, QFile::encodeName(name)))
+            return true;
+        if (errno != EEXIST)
+            return false;
+    }
+    return false;
 }
 
 // A stored document that does not load would be lost to the next save, so it is moved
 // aside first; so is anything else in its place (a folder, a link to one, a FIFO), which
 // the save could never replace. A rename keeps every byte whatever the entry holds and
-// however large it is, works on folders too, and replaces a copy kept at an earlier
-// failure in one step. False when the entry could not be moved: the save must then leave
-// it in place.
+// however large it is, and works on folders too. False when the entry could not be moved:
+// the save must then leave it in place.
 bool keepUnloadableDocument(const QString &path)
 {
     const QByteArray encoded = QFile::encodeName(path);
@@ -286,8 +321,7 @@ bool keepUnloadableDocument(const QString &path)
     const auto stored = readStored();
     if (stored && documentFrom(*stored))
         return true;
-    const QString copy = path + u".bad"_s;
-    return ::rename(encoded.constData(), QFile::encodeName(copy).constData()) == 0;
+    return moveAside(path);
 }
 
 } // namespace
@@ -313,16 +347,16 @@ SettingsData SettingsData::load()
     return (stored ? documentFrom(*stored) : std::nullopt).value_or(SettingsData());
 }
 
-void SettingsData::save() const
+SettingsData::Saved SettingsData::save() const
 {
     const auto object = toJson();
     if (!object)
-        return;
+        return Saved::unencodable;
     const QString path = storagePath();
-    if (!QDir().mkpath(QFileInfo(path).path()))
-        return;
-    if (keepUnloadableDocument(path))
+    const bool written =
+        QDir().mkpath(QFileInfo(path).path()) && keepUnloadableDocument(path) &&
         writeAtomically(path, QJsonDocument(*object).toJson(QJsonDocument::Compact));
+    return written ? Saved::written : Saved::refused;
 }
 
 std::optional<QJsonObject> SettingsData::toJson() const

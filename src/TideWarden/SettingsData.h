@@ -71,11 +71,16 @@ struct SettingsData
     // The stored document merged over the defaults at the top level; the defaults alone
     // when there is none or it does not decode. Writes nothing.
     static SettingsData load();
+    enum class Saved {
+        written,
+        unencodable, // a member cannot be written: nothing is, and nothing is reported
+        refused,     // the folder cannot be made or written, or the entry in the way moved
+    };
     // Writes the whole document atomically. Anything in its place that is not a loadable
-    // document (also a folder or a link to one) is first moved aside to
-    // settings.v1.json.bad. Fails silently: nothing is written when the folder cannot be
-    // written or that entry cannot be moved aside.
-    void save() const;
+    // document (also a folder or a link to one) is first moved aside to the first free name
+    // of settings.v1.json.bad, .bad.1, .bad.2 and so on. When the save is refused, the
+    // stored document stays as it was.
+    Saved save() const;
     static QString storagePath();
 
     // Absent when a member cannot be written.

@@ -45,6 +45,9 @@ void AppDelegate::launch()
     startUpdateChecker();
     installMainMenu();
     m_store = std::make_unique<PortStore>(m_settings, m_environment.engine);
+    // A change that cannot be saved is lost at the next start: the user hears of it once.
+    connect(&m_settings, &AppSettings::saveRefused, this,
+            [this] { m_store->showToast(u"Couldn't save settings"_s); });
     m_windows = new WindowManager(*m_store, m_settings, this);
     m_windows->setWindowActions(m_mainMenu);
     m_store->showSettings = [windows = QPointer(m_windows)] {
