@@ -4,10 +4,20 @@
 #include "StatusItemController.h"
 
 #include <QApplication>
+#include <QPainter>
 #include <QtTest>
 
 using namespace TideWarden;
 using namespace Qt::StringLiterals;
+
+namespace {
+
+QString picturesFolder()
+{
+    return QStringLiteral(SCREENS_DIR);
+}
+
+} // namespace
 
 class StatusItemTest : public QObject
 {
@@ -23,7 +33,30 @@ private slots:
     void keySequence();
     void iconImage_data();
     void iconImage();
+    void cleanupTestCase();
+
+private:
+    // Every icon written, for one picture of them all at their real size.
+    QList<QImage> m_sheet;
 };
+
+void StatusItemTest::cleanupTestCase()
+{
+    if (m_sheet.isEmpty())
+        return;
+    // Ten pictures a row: each variant on the dark and the light bar, at both ratios.
+    constexpr int perRow = 10;
+    constexpr int cell = 72;
+    QImage sheet(perRow * cell, int((m_sheet.size() + perRow - 1) / perRow) * cell,
+                 QImage::Format_ARGB32);
+    sheet.fill(Qt::white);
+    QPainter painter(&sheet);
+    for (qsizetype i = 0; i < m_sheet.size(); ++i) {
+        painter.drawImage(QPoint(int(i % perRow) * cell, int(i / perRow) * cell), m_sheet[i]);
+    }
+    painter.end();
+    sheet.save(picturesFolder() + u"/trayicon-all.png"_s);
+}
 
 void StatusItemTest::placement_data()
 {
@@ -116,39 +149,90 @@ void StatusItemTest::keySequence()
 
 void StatusItemTest::iconImage_data()
 {
+    QTest::addColumn<int>("size");
+    QTest::addColumn<qreal>("ratio");
     QTest::addColumn<QString>("count");
     QTest::addColumn<bool>("badge");
-    QTest::addColumn<qreal>("ratio");
-    QTest::newRow("mark only") << QString() << false << 1.0;
-    QTest::newRow("badge") << QString() << true << 1.0;
-    QTest::newRow("count") << u"7"_s << false << 1.0;
-    QTest::newRow("count and badge, high density") << u"12"_s << true << 2.0;
+    for (const int size : {16, 22, 24, 32}) {
+        for (const qreal ratio : {1.0, 2.0}) {
+            const auto row = [&](const char *variant, const QString &count, bool badge) {
+                QTest::addRow("%d-at-%gx-%s", size, ratio, variant)
+                    << size << ratio << count << badge;
+            };
+            row("mark", QString(), false);
+            row("badge", QString(), true);
+            row("count-1", u"1"_s, false);
+            row("count-12-badge", u"12"_s, true);
+            row("count-99plus-badge", u"99+"_s, true);
+        }
+    }
 }
 
+// Every variant at every tray size: opaque to its corners (a tray without a transparent
+// visual shows its socket's background in a transparent pixel), the mark in mint, the
+// count in white, whole and clear of the dot, the dot in amber at the top right. Each is
+// written over a dark and a light bar into the build folder's pictures.
 void StatusItemTest::iconImage()
 {
+    QFETCH(int, size);
+    QFETCH(qreal, ratio);
     QFETCH(QString, count);
     QFETCH(bool, badge);
-    QFETCH(qreal, ratio);
-    const int size = 22;
     const QImage image = StatusItemController::iconImage(size, ratio, count, badge);
-    image.save(u"%1/trayicon-%2.png"_s
-                   .arg(QDir::currentPath(), QString::fromLatin1(QTest::currentDataTag()))
-                   .replace(u' ', u'-'));
     QCOMPARE(image.size(), QSize(size, size) * ratio);
     QCOMPARE(image.devicePixelRatio(), ratio);
 
-    // The dot's centre, 3.5 pixels in from the top right corner.
-    const QColor dot = image.pixelColor(QPoint(int((size - 4) * ratio), int(4 * ratio)));
-    const bool amber = dot.red() > 200 && dot.green() > 130 && dot.green() < 190 && dot.blue() < 40;
-    QCOMPARE(amber, badge);
-    // The count stands on a near-black plate, darker than any part of the mark.
-    const QColor plate = image.pixelColor(QPoint(int((size - 2) * ratio), int((size - 5) * ratio)));
-    const bool onPlate =
-        plate.alpha() > 200 && std::max({plate.red(), plate.green(), plate.blue()}) < 35;
-    QCOMPARE(onPlate, !count.isEmpty());
-    // The mark itself fills the middle.
-    QVERIFY(image.pixelColor(image.width() / 2, image.height() / 2).alpha() > 0);
+    QDir().mkpath(picturesFolder());
+    for (const QColor bar : {QColor(0x1E1E1E), QColor(0xE8E8E8)}) {
+        QImage onBar(image.size() + QSize(8, 8) * ratio, QImage::Format_ARGB32);
+        onBar.fill(bar);
+        QImage devicePixels = image;
+        devicePixels.setDevicePixelRatio(1); // the bar is drawn in device pixels too
+        QPainter(&onBar).drawImage(QPoint(4, 4) * ratio, devicePixels);
+        const QString path = u"%1/trayicon-%2-on-%3.png"_s.arg(
+            picturesFolder(), QString::fromLatin1(QTest::currentDataTag()),
+            bar.lightness() < 128 ? u"dark"_s : u"light"_s);
+        QVERIFY(onBar.save(path));
+        m_sheet.append(onBar);
+    }
+
+    const auto isMint = [](QColor c) { return c.green() > 110 && c.green() > c.red() + 40; };
+    const auto isWhite = [](QColor c) { return std::min({c.red(), c.green(), c.blue()}) > 200; };
+    const auto isAmber = [](QColor c) {
+        return c.red() > 200 && c.green() > 130 && c.green() < 190 && c.blue() < 60;
+    };
+    const QRectF badgeRect = StatusItemController::badgeRect(size);
+    const QRect dot = QRectF(badgeRect.topLeft() * ratio, badgeRect.size() * ratio).toAlignedRect();
+    const QRect dotAndRim = dot.adjusted(-1 - ratio, -1 - ratio, 1 + ratio, 1 + ratio);
+    int mint = 0;
+    QRect text;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor pixel = image.pixelColor(x, y);
+            QVERIFY2(pixel.alpha() == 255, qPrintable(u"pixel %1,%2 not opaque"_s.arg(x).arg(y)));
+            mint += isMint(pixel) ? 1 : 0;
+            if (isWhite(pixel) && !(badge && dotAndRim.contains(x, y)))
+                text |= QRect(x, y, 1, 1);
+        }
+    }
+    // The mark's strokes cover a good share of its band.
+    // The mark's strokes cover a good share of the tile, or of its band above the count.
+    QVERIFY2(mint >= image.width() * image.height() / (count.isEmpty() ? 5 : 20),
+             qPrintable(QString::number(mint)));
+    if (count.isEmpty()) {
+        QVERIFY(text.isEmpty());
+    } else {
+        // Whole (not cut at the edges), below the mark, tall enough to read.
+        QVERIFY(!text.isEmpty());
+        QVERIFY(text.left() > 0 && text.right() < image.width() - 1);
+        QVERIFY(text.top() > image.height() * 0.4);
+        QVERIFY2(text.height() >= 5 * ratio, qPrintable(QString::number(text.height())));
+    }
+    QCOMPARE(isAmber(image.pixelColor(dot.center())), badge);
+    if (badge) {
+        QVERIFY(image.rect().contains(dot));
+        QVERIFY(dot.left() > image.width() / 2 && dot.bottom() < image.height() / 2);
+    }
 }
 
 QTEST_MAIN(StatusItemTest)

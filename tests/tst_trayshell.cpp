@@ -12,6 +12,7 @@
 
 #include <QApplication>
 #include <QCursor>
+#include <QDir>
 #include <QMenu>
 #include <QRegularExpression>
 #include <QSignalSpy>
@@ -149,6 +150,7 @@ private slots:
     void cleanup();
     void cleanupTestCase();
     void iconIsEmbedded();
+    void iconOnTheBar();
     void clickTogglesPanelUnderIcon();
     void escapeHidesPanel();
     void clickElsewhereHidesPanel();
@@ -228,6 +230,29 @@ void TrayShellTest::iconIsEmbedded()
     QVERIFY(icon.width() >= 16 && icon.height() >= 16);
     QVERIFY(icon.x() > screen.width() / 2);
     QCOMPARE(m_controller->trayIcon()->toolTip(), u"Tide Warden"_s);
+}
+
+// On trayer, which offers no transparent visual, the icon shows no background of the
+// host's in its corners: what the tray shows there is the icon's own tile.
+void TrayShellTest::iconOnTheBar()
+{
+    const QRect icon = m_controller->trayIcon()->geometry();
+    const QImage drawn = StatusItemController::iconImage(icon.width(), 1, QString(), false);
+    const auto corners = [](const QImage &image) {
+        const int right = image.width() - 1, bottom = image.height() - 1;
+        return QList<QColor>{image.pixelColor(0, 0), image.pixelColor(right, 0),
+                             image.pixelColor(0, bottom), image.pixelColor(right, bottom)};
+    };
+    QImage shown;
+    QTRY_VERIFY_WITH_TIMEOUT(
+        (shown = QGuiApplication::primaryScreen()
+                     ->grabWindow(0, icon.x(), icon.y(), icon.width(), icon.height())
+                     .toImage()
+                     .convertToFormat(QImage::Format_RGB32),
+         corners(shown) == corners(drawn.convertToFormat(QImage::Format_RGB32))),
+        10000);
+    QDir().mkpath(QStringLiteral(SCREENS_DIR));
+    QVERIFY(shown.save(QStringLiteral(SCREENS_DIR "/trayicon-on-trayer.png")));
 }
 
 void TrayShellTest::clickTogglesPanelUnderIcon()

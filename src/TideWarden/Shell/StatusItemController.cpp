@@ -1,9 +1,12 @@
 #include "StatusItemController.h"
 
+#include "Fonts.h"
+#include "Icons.h"
 #include "KeyboardTable.h"
 #include "PanelPlacement.h"
 #include "PopoverPanel.h"
 #include "PortStore.h"
+#include "Theme.h"
 
 #include <QAction>
 #include <QApplication>
@@ -11,17 +14,8 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPainterPath>
 #include <QScreen>
-#include <QSvgRenderer>
 #include <QSystemTrayIcon>
-
-// The shell's resources live in a static library, whose registration the linker would
-// drop unless something refers to it.
-static void initShellResources()
-{
-    Q_INIT_RESOURCE(shell);
-}
 
 namespace TideWarden {
 
@@ -31,15 +25,8 @@ using namespace Qt::StringLiterals;
 
 // The sizes that tray hosts ask for, from a 16-pixel panel to a large one.
 constexpr int iconSizes[] = {16, 22, 24, 32, 48, 64};
-constexpr int badgeDot = 7;
-const QColor badgeAmber = QColor::fromRgbF(0.898f, 0.627f, 0.0f);
-
-QSvgRenderer &mark()
-{
-    initShellResources();
-    static QSvgRenderer renderer(u":/tidewarden/tidewarden.svg"_s);
-    return renderer;
-}
+const QColor edgeColor = QColor(0x2E4A70);
+const QString markSymbol = u"dot.radiowaves.left.and.right"_s;
 
 } // namespace
 
@@ -176,41 +163,61 @@ void StatusItemController::updateAppearance()
     m_tray->setIcon(icon);
 }
 
+// The tile fills the whole square, opaque to its corners: a tray that offers no
+// transparent visual (an XEmbed host such as trayer) shows a transparent pixel in the
+// background of its socket, which need not be the bar's colour. Being its own ground,
+// the tile reads the same on a dark and on a light bar.
 QImage StatusItemController::iconImage(int size, qreal devicePixelRatio, const QString &count,
                                        bool badge)
 {
     const int pixels = qRound(size * devicePixelRatio);
     QImage image(pixels, pixels, QImage::Format_ARGB32_Premultiplied);
     image.setDevicePixelRatio(devicePixelRatio);
-    image.fill(Qt::transparent);
     QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing);
-    mark().render(&painter, QRectF(0, 0, size, size));
+    const QRectF tile(0, 0, size, size);
+    painter.fillRect(tile, Views::Theme::navy.resolved());
+    // A lighter edge keeps the tile apart from a dark bar.
+    painter.setPen(QPen(edgeColor, 1.0 / devicePixelRatio));
+    const qreal inset = 0.5 / devicePixelRatio;
+    painter.drawRect(tile.adjusted(inset, inset, -inset, -inset));
 
-    if (!count.isEmpty()) {
-        QFont font = QApplication::font();
-        font.setBold(true);
-        font.setPixelSize(std::max(7, size * 9 / 22));
-        const QFontMetricsF metrics(font);
-        const qreal height = metrics.height();
-        const qreal width = std::max(height, metrics.horizontalAdvance(count) + height * 0.4);
-        const QRectF plate(size - width, size - height, width, height);
-        QPainterPath path;
-        path.addRoundedRect(plate, height / 2, height / 2);
-        painter.fillPath(path, QColor(20, 20, 20, 230));
+    // The drawn part of the symbol takes this share of its square.
+    constexpr qreal symbolInk = 0.62;
+    if (count.isEmpty()) {
+        Views::Icons::paint(painter, markSymbol, tile.center(), size * 0.76 / symbolInk,
+                            Views::Theme::mint.resolved());
+    } else {
+        // The mark in the upper band, the count as large as it fits below it.
+        const qreal band = size * 0.42;
+        Views::Icons::paint(painter, markSymbol, QPointF(size / 2.0, band / 2 + size * 0.06),
+                            band / symbolInk, Views::Theme::mint.resolved());
+        const QRectF text(1, band + size * 0.04, size - 2, size - band - size * 0.06);
+        QFont font = Views::Fonts::ui(size, Views::Fonts::bold);
+        font.setPixelSize(std::max(7, qRound(text.height())));
+        while (font.pixelSize() > 7 && QFontMetricsF(font).horizontalAdvance(count) > text.width())
+            font.setPixelSize(font.pixelSize() - 1);
         painter.setFont(font);
         painter.setPen(Qt::white);
-        painter.drawText(plate, Qt::AlignCenter, count);
+        painter.drawText(text, Qt::AlignCenter, count);
     }
     if (badge) {
-        const QRectF dot(size - badgeDot - 0.5, 0.5, badgeDot, badgeDot);
-        painter.setBrush(badgeAmber);
+        const QRectF dot = badgeRect(size);
+        painter.setBrush(Views::Theme::amber.resolved());
         QColor rim = QGuiApplication::palette().color(QPalette::Window);
         rim.setAlphaF(0.9);
         painter.setPen(QPen(rim, 1));
         painter.drawEllipse(dot);
     }
     return image;
+}
+
+QRectF StatusItemController::badgeRect(int size)
+{
+    // 7 pixels on a 22-pixel bar, in the top right corner over the mark's outer wave.
+    const qreal side = std::max(5, qRound(size * 7 / 22.0));
+    const qreal top = std::max(1, qRound(size / 11.0));
+    return {size - side - 1.5, top + 0.5, side, side};
 }
 
 QString StatusItemController::iconCount(const QString &title)

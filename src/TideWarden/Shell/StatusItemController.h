@@ -50,10 +50,12 @@ public:
     // "Check for Updates…" in the menu; set by the start-up.
     std::function<void()> checkForUpdates;
 
-    // The tray icon at `size` device-independent pixels: the mark, `count` (when not
-    // empty) on a small plate at the bottom right, and the 7 × 7 amber dot at the top
-    // right when `badge` is set.
+    // The tray icon at `size` device-independent pixels: the mark on its tile, with
+    // `count` (when not empty) under a smaller mark, and the amber dot at the top right
+    // when `badge` is set.
     static QImage iconImage(int size, qreal devicePixelRatio, const QString &count, bool badge);
+    // Where the amber dot stands on an icon of `size`.
+    static QRectF badgeRect(int size);
     // The count drawn on the icon for a title: the title when it is a number, "99+" for
     // a larger one, nothing for a title that is no number (the watched ports).
     static QString iconCount(const QString &title);
