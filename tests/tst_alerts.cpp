@@ -228,6 +228,21 @@ void AlertsTest::scripts_data()
         << placeholder
         << Script{{none},
                   {{shop}, {}, {}, {u"New dev server | %2 shop %1 is listening on :5001."_s}}};
+    for (const auto &[row, name, shown] :
+         {std::tuple{"a name with line breaks is on one line", u"a\nb\r\nc"_s, u"a b c"_s},
+          std::tuple{"a name reads as written", u"ab\u202Ecod.exe"_s, u"abcod.exe"_s},
+          std::tuple{"a right-to-left name keeps to itself", u"\u05E9\u05E8\u05EA"_s,
+                     u"\u2068\u05E9\u05E8\u05EA\u2069"_s}}) {
+        SettingsData odd = all;
+        odd.customNames = {CustomName{QUuid::createUuid(), 5001, name}};
+        QTest::newRow(row) << odd
+                           << Script{{none},
+                                     {{shop},
+                                      {},
+                                      {},
+                                      {u"New dev server | "_s + shown +
+                                       u" is listening on :5001."_s}}};
+    }
     SettingsData noNewDev = all;
     noNewDev.notifyNewDev = false;
     QTest::newRow("new dev servers off") << noNewDev << Script{{none}, {{shop}}};

@@ -3,14 +3,17 @@
 #include "DetailText.h"
 #include "FixedStore.h"
 #include "Formatting.h"
+#include "ReadingOrder.h"
 #include "ViewShots.h"
 
 #include "Badge.h"
 #include "ChipButton.h"
+#include "ColorLabel.h"
 #include "FlowLayout.h"
 #include "HoverIconButton.h"
 #include "InfoCard.h"
 #include "KVRow.h"
+#include "OddNames.h"
 #include "TextMeasure.h"
 
 #include <QAbstractButton>
@@ -681,6 +684,47 @@ private slots:
         QCOMPARE(rowKeyed(screen, u"Command"_s)->value().size(), Format::shownLength);
         QVERIFY(screen.verticalScrollBar()->maximum() > 0);
         QCOMPARE(screen.height(), DetailScreen::screenHeight);
+        QCOMPARE(ViewShots::save(&screen, u"detail-huge-text"_s).size(), 2);
+    }
+
+    // Other programs' texts show on one line, as written, and keep to themselves inside the
+    // screen's own sentences.
+    void oddNamesReadAsWritten_data() { OddNames::addRows(); }
+    void oddNamesReadAsWritten()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, shown);
+        QFETCH(QString, inSentence);
+        ListeningPort listener = ownListener(5173, u"/srv/"_s + name);
+        listener.processName = name;
+        listener.parentPID = 4100;
+        listener.parentName = name;
+        listener.userName = name;
+        listener.project->name = name;
+        listener.project->gitBranch = name;
+        listener.arguments = {u"node"_s, name, u"--port"_s};
+        FixedStore f({listener});
+        f.store.setIsDemo(true);
+        DetailScreen screen(f.store, listener);
+
+        for (const QString &key : {u"Command"_s, u"User"_s, u"Git branch"_s})
+            QCOMPARE(rowKeyed(screen, key)->value(), shown);
+        QCOMPARE(rowKeyed(screen, u"Folder"_s)->value(), u"/srv/"_s + shown);
+        const QString parent = rowKeyed(screen, u"PID \u00B7 Parent"_s)->value();
+        const QString pids = QString::number(listener.pid) + u" \u00B7 4100 ("_s;
+        QCOMPARE(parent, pids + inSentence + u')');
+        QCOMPARE(ReadingOrder::check(parent, {pids, u")"_s}), QString());
+        QStringList labels;
+        for (const auto *label : screen.findChildren<Views::ColorLabel *>())
+            labels.append(label->text());
+        QVERIFY2(labels.contains(shown), qPrintable(labels.join(u" | "_s))); // the title
+        const QStringList code = [&] {
+            QStringList texts;
+            for (const auto *text : screen.findChildren<Views::SelectableText *>())
+                texts.append(text->text());
+            return texts;
+        }();
+        QVERIFY(code.contains(shown + u" --port"_s));
     }
 
     void titleTexts()

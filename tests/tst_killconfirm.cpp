@@ -1,6 +1,8 @@
 #include "FixedStore.h"
 #include "KillConfirmOverlay.h"
 #include "KillConfirmText.h"
+#include "OddNames.h"
+#include "ReadingOrder.h"
 #include "TestProcess.h"
 #include "ViewShots.h"
 
@@ -310,6 +312,30 @@ private slots:
         }
     }
 
+    // A process can call itself anything: the card names it on one line, as written, and
+    // keeps the card's own words in their order around it.
+    void oddNamesReadAsWritten_data() { OddNames::addRows(); }
+    void oddNamesReadAsWritten()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, inSentence);
+        const ListeningPort shown = listener(3000, 7, name, name);
+        FixedStore f({shown});
+        const KillRequest request = KillRequest::single(shown.id(), false);
+        KillConfirmOverlay overlay(f.store, request);
+        const QString title = u"Kill \u201C"_s + inSentence + u"\u201D on port 3000?"_s;
+        QVERIFY2(labelTexts(overlay).contains(title),
+                 qPrintable(labelTexts(overlay).join(u" | "_s)));
+        QCOMPARE(ReadingOrder::check(title, {u"Kill \u201C"_s, u"\u201D on port 3000?"_s}),
+                 QString());
+        const QString description = KillConfirmText::description(f.store, request).plainText();
+        QCOMPARE(description, u"This stops the dev server for "_s + inSentence +
+                                  u" (pid 7) and frees port 3000."_s);
+        QCOMPARE(ReadingOrder::check(description, {u"This stops the dev server for "_s,
+                                                   u" (pid 7) and frees port 3000."_s}),
+                 QString());
+    }
+
     void hugeNameIsLaidOutInBoundedWork()
     {
         const QString huge = u"n"_s.repeated(64 * 1024);
@@ -340,6 +366,14 @@ private slots:
         f.store.setPorts({shown});
         sizeQueries();
         QCOMPARE(Views::TextMeasure::passes(), settled);
+        // Its few lines of the name leave the card within the panel.
+        QVERIFY2(overlay.requiredHeight() <= 640,
+                 qPrintable(QString::number(overlay.requiredHeight())));
+        overlay.resize(392, overlay.requiredHeight());
+        QCOMPARE(ViewShots::save(&overlay, u"kill-confirm-huge-name"_s).size(), 2);
+        // The whole title is shown, on as many lines as it takes.
+        for (const auto *label : overlay.findChildren<Views::ColorLabel *>())
+            QCOMPARE(label->height(), label->heightForWidth(label->width()));
     }
 
     // The Kill button sends the configured signal; Force Kill sends SIGKILL. A server that

@@ -144,6 +144,8 @@ private slots:
 
     void conflictNotice_data();
     void conflictNotice();
+    void conflictNoticeTamesNames_data();
+    void conflictNoticeTamesNames();
     void sleepOfferTitles_data();
     void sleepOfferTitles();
     void badgeOnlyPostsNothing();
@@ -210,6 +212,45 @@ void NotifierTest::conflictNotice()
     QCOMPARE(notice.hints.value(u"sound-name"_s).toString(),
              playSound ? u"message-new-instant"_s : QString());
     QCOMPARE(notice.hints.value(u"suppress-sound"_s).toBool(), !playSound);
+}
+
+// Other programs' names and folders are put into the sentence on one line, as written, and
+// cannot reorder it.
+void NotifierTest::conflictNoticeTamesNames_data()
+{
+    QTest::addColumn<QString>("holder");
+    QTest::addColumn<QString>("folder");
+    QTest::addColumn<QString>("challenger");
+    QTest::addColumn<QString>("body");
+    QTest::newRow("placeholders") << u"%1"_s << u"/srv/%2"_s << u"%3"_s
+                                  << u"%1 from /srv/%2 is holding it. %3 tried to start on the "
+                                     u"same port."_s;
+    QTest::newRow("line breaks") << u"we\nb"_s << u"/srv/a\nb"_s << u"vi\r\nte"_s
+                                 << u"we b from /srv/a b is holding it. vi te tried to start on "
+                                    u"the same port."_s;
+    QTest::newRow("overrides") << u"ab\u202Ecod.exe"_s << u"/srv/\u202Eb"_s << u"x\u2066y"_s
+                               << u"abcod.exe from /srv/b is holding it. xy tried to start on "
+                                  u"the same port."_s;
+    QTest::newRow("right-to-left")
+        << u"\u05E9"_s << u"/srv/\u05D0"_s << u"\u05D1"_s
+        << u"\u2068\u05E9\u2069 from \u2068/srv/\u05D0\u2069 is holding it. \u2068\u05D1\u2069 "
+           u"tried to start on the same port."_s;
+}
+
+void NotifierTest::conflictNoticeTamesNames()
+{
+    QFETCH(QString, holder);
+    QFETCH(QString, folder);
+    QFETCH(QString, challenger);
+    QFETCH(QString, body);
+    PrivateBus bus;
+    QVERIFY2(bus.error().isEmpty(), qPrintable(bus.error()));
+    NotificationServerStandIn server(bus.address(), {u"body"_s});
+    Fixture f(bus.address());
+
+    Notifier::shared().postConflict({3000, holder, 100, folder, challenger, 424242});
+    QTRY_COMPARE(server.received().size(), 1);
+    QCOMPARE(server.received().first().body, body);
 }
 
 void NotifierTest::sleepOfferTitles_data()

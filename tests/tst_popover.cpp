@@ -10,9 +10,11 @@
 #include "KillConfirmOverlay.h"
 #include "ListScreen.h"
 #include "Motion.h"
+#include "OddNames.h"
 #include "PopoverRoot.h"
 #include "PortRowView.h"
 #include "PortStore.h"
+#include "ReadingOrder.h"
 #include "RowContextMenu.h"
 #include "SegmentPicker.h"
 #include "Spinner.h"
@@ -79,6 +81,15 @@ ListeningPort project(Port port, Pid pid, const QString &name, const QString &fr
     QDir().mkpath(listener.project->root); // only an existing folder can be opened
     listener.framework = framework;
     return listener;
+}
+
+// The texts of a view's labels.
+QStringList labelTexts(const QWidget *view)
+{
+    QStringList texts;
+    for (const auto *label : view->findChildren<Views::ColorLabel *>())
+        texts.append(label->text());
+    return texts;
 }
 
 // A scan that returns the listeners it was given and counts its calls.
@@ -271,6 +282,8 @@ private slots:
     void emptyStates();
     void heights();
     void outsideTextIsShownAsText();
+    void oddNamesReadAsWritten_data();
+    void oddNamesReadAsWritten();
     void screens();
 
 private:
@@ -1070,10 +1083,7 @@ void TestPopover::outsideTextIsShownAsText()
 
     PortRowView *row = panel.row(hostile);
     QVERIFY(row);
-    QStringList shown;
-    for (auto *label : row->findChildren<Views::ColorLabel *>())
-        shown.append(label->text());
-    QVERIFY(shown.contains(markup));
+    QVERIFY(labelTexts(row).contains(markup));
     // Drawn as its characters: as wide as those characters are in the label's font.
     for (auto *label : row->findChildren<Views::ColorLabel *>()) {
         if (label->text() == markup)
@@ -1085,16 +1095,51 @@ void TestPopover::outsideTextIsShownAsText()
     QCOMPARE(row->findChildren<Views::HoverIconButton *>().first()->help(),
              u"Copy 127.0.0.1:1025"_s);
     PortRowView *named = panel.row(hostileProject);
-    QStringList namedTexts;
-    for (auto *label : named->findChildren<Views::ColorLabel *>())
-        namedTexts.append(label->text());
-    QVERIFY(namedTexts.contains(u"<u>named</u>"_s));
+    QVERIFY(labelTexts(named).contains(u"<u>named</u>"_s));
     QVERIFY(named->findChildren<Views::HoverIconButton *>().last()->toolTip().contains(
         u"Kill &lt;img src=x&gt;&lt;b&gt;x (pid 667)"_s));
     // No label of the panel reads markup.
     for (QLabel *label : panel.root.findChildren<QLabel *>())
         QCOMPARE(label->textFormat(), Qt::PlainText);
     ViewShots::save(&panel.root, u"list-outside-text"_s);
+}
+
+// A process can call itself anything: the row shows the name on one line, as written, and
+// the kill button's text keeps its own words in their order.
+void TestPopover::oddNamesReadAsWritten_data()
+{
+    OddNames::addRows();
+}
+
+void TestPopover::oddNamesReadAsWritten()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, shown);
+    QFETCH(QString, inSentence);
+    Panel panel;
+    const ListeningPort odd = service(4100, 26227, name, u"/usr/bin/odd"_s);
+    ListeningPort container = project(4200, 26228, u"shop"_s, u"Vite"_s);
+    container.project->root.clear();
+    container.containerName = name;
+    panel.publish({odd, container});
+    QVERIFY(panel.show());
+    panel.fit();
+
+    PortRowView *row = panel.row(odd);
+    QVERIFY(row);
+    QCOMPARE(labelTexts(row).count(shown), 2); // the title and the process name
+    const QString help = row->findChildren<Views::HoverIconButton *>().last()->help();
+    QCOMPARE(help, u"Kill "_s + inSentence + u" (pid 26227)"_s);
+    QCOMPARE(ReadingOrder::check(help, {u"Kill "_s, u" (pid 26227)"_s}), QString());
+    // The check sees what an override does to a sentence it is not kept out of.
+    QVERIFY(
+        !ReadingOrder::check(u"Kill ab\u202Ecod.exe (pid 26227)"_s, {u" (pid 26227)"_s}).isEmpty());
+
+    const QStringList texts = labelTexts(panel.row(container));
+    QVERIFY2(texts.contains(u"container "_s + inSentence), qPrintable(texts.join(u" | "_s)));
+    ViewShots::save(&panel.root,
+                    u"list-odd-name-"_s +
+                        QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'-'));
 }
 
 void TestPopover::screens()

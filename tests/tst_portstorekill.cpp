@@ -1,6 +1,7 @@
 // Stopping listeners through the store: real children listening on real loopback ports,
 // found by real scans, stopped with real signals and started again by Undo.
 
+#include "OddNames.h"
 #include "PortStore.h"
 #include "TestProcess.h"
 
@@ -296,6 +297,31 @@ private slots:
         QVERIFY(m_store->killing().isEmpty());
         QVERIFY(m_store->route().isList());
         QCOMPARE(isAlive(pid), survives);
+    }
+
+    // A process can call itself anything: its name reaches the toast and the notice on one
+    // line, as written, and cannot reorder the words around it.
+    void oddNamesInTheReports_data() { OddNames::addRows(); }
+    void oddNamesInTheReports()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, inSentence);
+        configure(false, false);
+        const qint64 pid = startServer(projectFolder(), {u"listen"_s, u"127.0.0.1"_s, u"0"_s});
+        auto listener = scanned(pid);
+        QVERIFY(listener);
+        listener->processName = name;
+        QStringList notices;
+        m_store->postNotification = [&](const QString &title, const QString &body) {
+            notices << title + u" / "_s + body;
+        };
+        QVERIFY(finishes(m_store->perform(*listener, false, true)));
+        const QString port = QString::number(listener->port);
+        QCOMPARE(toastText(), u"Stopped "_s + inSentence + u" on :"_s + port);
+        QCOMPARE(notices.size(), 1);
+        QVERIFY2(notices.front().startsWith(u"Port "_s + port + u" is free / Stopped "_s +
+                                            inSentence + u" (web app) in "_s),
+                 qPrintable(notices.front()));
     }
 
     // The kill runs to its end; its report is dropped with the store.

@@ -1,11 +1,13 @@
 #include "Notifier.h"
 
 #include "DesktopNotifications.h"
+#include "Formatting.h"
 #include "Installation.h"
 #include "SleepSignal.h"
 
 using namespace Qt::StringLiterals;
 using TideWardenKit::PortConflict;
+namespace Format = TideWardenKit::Format;
 
 namespace TideWarden {
 
@@ -109,11 +111,11 @@ void Notifier::postConflict(const PortConflict &conflict)
     if (!allowed())
         return;
     const QString port = QString::number(conflict.port);
-    QString body = conflict.holderFolder ? u"%1 from %2 is holding it."_s.arg(
-                                               conflict.holderName,
-                                               PortStore::abbreviatingHome(*conflict.holderFolder))
-                                         : u"%1 is holding it."_s.arg(conflict.holderName);
-    body += u" %1 tried to start on the same port."_s.arg(conflict.challengerName);
+    QString body = Format::isolated(conflict.holderName);
+    if (conflict.holderFolder)
+        body += u" from "_s + Format::isolated(PortStore::abbreviatingHome(*conflict.holderFolder));
+    body += u" is holding it. "_s + Format::isolated(conflict.challengerName) +
+            u" tried to start on the same port."_s;
 
     Platform::Notification notification = content(u"Port %1 is already in use"_s.arg(port), body);
     notification.actions = {{killFree, u"Kill & free port"_s},

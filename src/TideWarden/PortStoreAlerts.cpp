@@ -4,12 +4,15 @@
 
 #include "PortStore.h"
 
+#include "Formatting.h"
+
 #include <algorithm>
 
 namespace TideWarden {
 
 using namespace Qt::StringLiterals;
 using TideWardenKit::PortCategory;
+namespace Format = TideWardenKit::Format;
 
 namespace {
 
@@ -58,9 +61,9 @@ void PortStore::handleAlerts(const QList<ListeningPort> &newPorts,
             for (const ListeningPort &listener : newPorts) {
                 if (listener.category() == PortCategory::project &&
                     !m_previousPIDs.contains(listener.pid) && !listener.isInspector())
-                    notify(u"New dev server"_s,
-                           u"%1 is listening on :%2."_s.arg(displayName(listener),
-                                                            QString::number(listener.port)));
+                    notify(u"New dev server"_s, Format::isolated(displayName(listener)) +
+                                                    u" is listening on :"_s +
+                                                    QString::number(listener.port) + u'.');
             }
         }
         for (const PortConflict &conflict : conflicts)

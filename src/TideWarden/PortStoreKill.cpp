@@ -9,6 +9,7 @@
 
 #include "Handover.h"
 
+#include "Formatting.h"
 #include "ProcessInspector.h"
 #include "ProcessKiller.h"
 
@@ -23,6 +24,7 @@ using TideWardenKit::KillOptions;
 using TideWardenKit::KillOutcome;
 using TideWardenKit::PortCategory;
 using TideWardenKit::ProcessSnapshot;
+namespace Format = TideWardenKit::Format;
 
 namespace TideWarden {
 
@@ -154,10 +156,10 @@ void PortStore::reportKill(const ListeningPort &listener, const KillOutcome &out
     case KillOutcome::Kind::terminated:
     case KillOutcome::Kind::forceKilled: {
         if (announceFree && postNotification) {
-            postNotification(
-                u"Port "_s + port + u" is free"_s,
-                u"Stopped %1 (%2) in %3 s"_s.arg(listener.processName, displayName(listener),
-                                                 QString::number(outcome.seconds, 'f', 1)));
+            postNotification(u"Port "_s + port + u" is free"_s,
+                             u"Stopped "_s + Format::isolated(listener.processName) + u" ("_s +
+                                 Format::isolated(displayName(listener)) + u") in "_s +
+                                 QString::number(outcome.seconds, 'f', 1) + u" s"_s);
         }
         std::function<void()> undo;
         if (snapshot) {
@@ -166,7 +168,8 @@ void PortStore::reportKill(const ListeningPort &listener, const KillOutcome &out
                     store->relaunch({snapshot});
             };
         }
-        showToast(u"Stopped "_s + listener.processName + u" on :"_s + port, std::move(undo));
+        showToast(u"Stopped "_s + Format::isolated(listener.processName) + u" on :"_s + port,
+                  std::move(undo));
         break;
     }
     case KillOutcome::Kind::refused:
@@ -174,7 +177,7 @@ void PortStore::reportKill(const ListeningPort &listener, const KillOutcome &out
         showToast(outcome.message);
         break;
     case KillOutcome::Kind::stillRunning:
-        showToast(listener.processName + u" is still running"_s);
+        showToast(Format::isolated(listener.processName) + u" is still running"_s);
         break;
     }
 }

@@ -13,6 +13,8 @@
 #include "SectionLabel.h"
 #include "Theme.h"
 
+#include "Formatting.h"
+
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QPainter>
@@ -24,6 +26,7 @@ using namespace Qt::StringLiterals;
 namespace TideWarden::Popover {
 
 using namespace Views;
+namespace Format = TideWardenKit::Format;
 
 namespace {
 
@@ -160,11 +163,11 @@ void ProjectSection::setListener(const PortStore::ListeningPort &listener)
 {
     m_listener = listener;
     const TideWardenKit::Project project = listener.project.value_or(TideWardenKit::Project{});
-    m_folder->setValue(PortStore::abbreviatingHome(project.root));
+    m_folder->setValue(Format::oneLine(PortStore::abbreviatingHome(project.root)));
     setRowShown(m_folder, !project.root.isEmpty());
-    m_branch->setValue(project.gitBranch.value_or(QString()));
+    m_branch->setValue(Format::oneLine(project.gitBranch.value_or(QString())));
     setRowShown(m_branch, project.gitBranch.has_value());
-    m_detectedBy->setValue(listener.detectedBy.value_or(QString()));
+    m_detectedBy->setValue(Format::oneLine(listener.detectedBy.value_or(QString())));
     setRowShown(m_detectedBy, listener.detectedBy.has_value());
     m_chips->setVisible(m_store.canOpenProject(listener));
 }
@@ -192,10 +195,10 @@ ProcessSection::ProcessSection(QWidget *parent)
 
 void ProcessSection::setListener(const PortStore::ListeningPort &listener, const QDateTime &now)
 {
-    m_command->setValue(listener.processName);
-    m_commandLine->setText(DetailText::commandLine(listener));
+    m_command->setValue(Format::oneLine(listener.processName));
+    m_commandLine->setText(Format::oneLine(DetailText::commandLine(listener), commandLineLength));
     m_parent->setValue(DetailText::parentText(listener));
-    m_user->setValue(listener.userName);
+    m_user->setValue(Format::oneLine(listener.userName));
     m_started->setValue(DetailText::startedText(listener.startedAt, now));
 }
 

@@ -12,6 +12,8 @@
 #include "ScrollArea.h"
 #include "Theme.h"
 
+#include "Formatting.h"
+
 #include <QAbstractButton>
 #include <QHBoxLayout>
 #include <QPainter>
@@ -289,7 +291,7 @@ void DetailScreen::updateSettingsDependent()
     const bool pinned = m_store.settings().data().pinned.contains(QString::number(m_listener.port));
     m_pin->setSymbol(pinned ? u"pin.fill"_s : u"pin"_s);
     m_pin->setHelp(pinned ? u"Unpin"_s : u"Pin to top"_s);
-    m_name->setText(m_store.displayName(m_listener));
+    m_name->setText(TideWardenKit::Format::oneLine(m_store.displayName(m_listener)));
     const auto badge =
         DetailText::frameworkBadge(m_listener, m_store.settings().data().showFrameworkBadges);
     if (badge) {

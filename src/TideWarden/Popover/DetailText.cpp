@@ -80,7 +80,8 @@ std::optional<QString> frameworkBadge(const ListeningPort &listener, bool showFr
     if (!listener.framework || !showFrameworkBadges)
         return std::nullopt;
     if (listener.frameworkVersion)
-        return *listener.framework + u' ' + *listener.frameworkVersion;
+        return *listener.framework + u' ' +
+               TideWardenKit::Format::isolated(*listener.frameworkVersion);
     return *listener.framework;
 }
 
@@ -110,7 +111,7 @@ QString parentText(const ListeningPort &listener)
         return QString::number(listener.pid);
     QString text = QString::number(listener.pid) + dot + QString::number(listener.parentPID);
     if (!listener.parentName.isEmpty())
-        text += u" ("_s + listener.parentName + u')';
+        text += u" ("_s + TideWardenKit::Format::isolated(listener.parentName) + u')';
     return text;
 }
 

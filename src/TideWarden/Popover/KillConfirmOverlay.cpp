@@ -125,7 +125,7 @@ public:
     {
         QTextOption option;
         option.setAlignment(Qt::AlignHCenter);
-        option.setWrapMode(QTextOption::WordWrap);
+        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
         m_document.setDefaultFont(font);
         m_document.setDocumentMargin(0);
         m_document.setDefaultTextOption(option);

@@ -1,10 +1,18 @@
 #include "KillConfirmText.h"
 
+#include "Formatting.h"
+
 using namespace Qt::StringLiterals;
 
 namespace TideWarden::Popover::KillConfirmText {
 
 namespace {
+
+namespace Format = TideWardenKit::Format;
+
+// The most of a name the card shows: its title and description wrap, and a few lines are
+// enough to recognise a name, while the card must fit in the panel.
+constexpr qsizetype shownNameLength = 100;
 
 std::optional<TideWardenKit::ListeningPort> listenerOf(const PortStore &store,
                                                        const KillRequest &request)
@@ -36,8 +44,8 @@ QString title(const PortStore &store, const KillRequest &request)
     const auto listener = listenerOf(store, request);
     if (!listener)
         return u"Kill process?"_s;
-    return u"Kill \u201C%1\u201D on port %2?"_s.arg(listener->processName,
-                                                    QString::number(listener->port));
+    return u"Kill \u201C"_s + Format::isolated(listener->processName, shownNameLength) +
+           u"\u201D on port "_s + QString::number(listener->port) + u'?';
 }
 
 QString Description::html() const
@@ -61,8 +69,9 @@ Description description(const PortStore &store, const KillRequest &request)
             lead += *listener->framework + u' ';
         lead += u"dev server for "_s;
     }
-    return {lead, store.displayName(*listener),
-            u" (pid %1) and frees %2."_s.arg(listener->pid).arg(freedPorts(listener->allPorts()))};
+    return {lead, Format::isolated(store.displayName(*listener), shownNameLength),
+            u" (pid "_s + QString::number(listener->pid) + u") and frees "_s +
+                freedPorts(listener->allPorts()) + u'.'};
 }
 
 QString freedPorts(const QList<TideWardenKit::Port> &ports)

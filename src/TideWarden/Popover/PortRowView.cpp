@@ -11,6 +11,8 @@
 #include "SymbolView.h"
 #include "Theme.h"
 
+#include "Formatting.h"
+
 #include <QContextMenuEvent>
 #include <QCursor>
 #include <QHBoxLayout>
@@ -26,6 +28,8 @@ namespace TideWarden::Popover {
 using TideWardenKit::Exposure;
 using TideWardenKit::ListeningPort;
 using TideWardenKit::PortCategory;
+namespace Format = TideWardenKit::Format;
+using namespace Qt::StringLiterals;
 using namespace Views;
 
 namespace {
@@ -161,7 +165,7 @@ void PortRowView::refresh()
 {
     const ListeningPort &l = m_listener;
     m_chip->setText(QStringLiteral(":%1").arg(l.port));
-    m_name->setText(m_store.displayName(l));
+    m_name->setText(Format::oneLine(m_store.displayName(l)));
     m_pin->setVisible(m_store.settings().data().pinned.contains(QString::number(l.port)));
 
     const std::optional<QString> badge = m_store.badge(l);
@@ -190,14 +194,16 @@ void PortRowView::updateSubtitle()
     std::optional<QString> folder;
     if (project) {
         folder = m_store.folderLabel(l);
-        if (!folder && l.containerName)
-            folder = tr("container %1").arg(*l.containerName);
+        if (folder)
+            folder = Format::oneLine(*folder);
+        else if (l.containerName)
+            folder = u"container "_s + Format::isolated(*l.containerName);
     }
     m_folder->setText(folder.value_or(QString()));
     m_folder->setVisible(folder.has_value());
     m_folderDot->setVisible(folder.has_value());
 
-    m_process->setText(l.processName);
+    m_process->setText(Format::oneLine(l.processName));
     m_process->setVisible(!project);
     m_pid->setText(tr("· pid %1 ·").arg(l.pid));
     m_pid->setVisible(!project);
@@ -230,7 +236,8 @@ void PortRowView::updateActions()
     if (l.protection)
         m_lock->setToolTip(plainToolTip(
             QStringLiteral("%1: %2").arg(l.protection->title(), l.protection->advice())));
-    m_kill->setHelp(tr("Kill %1 (pid %2)").arg(l.processName).arg(l.pid));
+    m_kill->setHelp(u"Kill "_s + Format::isolated(l.processName) + u" (pid "_s +
+                    QString::number(l.pid) + u')');
     m_kill->setAction([&store, l] { store.requestKill(l, false); });
 }
 

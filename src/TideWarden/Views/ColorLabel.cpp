@@ -63,7 +63,9 @@ void ColorLabel::setWrapping(bool wrap)
 {
     m_wrap = wrap;
     m_wrappedBounds.clear();
+    // A layout bounds a fixed height by the one-line size hint, heightForWidth or not.
     QSizePolicy policy = sizePolicy();
+    policy.setVerticalPolicy(wrap ? QSizePolicy::Preferred : QSizePolicy::Fixed);
     policy.setHeightForWidth(wrap);
     setSizePolicy(policy);
     updateGeometry();
