@@ -198,6 +198,13 @@ private slots:
                                  << (us ? u"Mar 11, 7:00 AM"_s : u"11. März, 07:00"_s);
             row("unknown") << std::optional<QDateTime>() << u"Unknown"_s;
         }
+        // The C locale's own short time has seconds; the text never does.
+        const auto cRow = [](const char *name) -> QTestData & {
+            return QTest::addRow("C %s", name) << u"C"_s;
+        };
+        cRow("today") << std::optional(QDateTime(today, QTime(4, 31, 59))) << u"Today, 04:31"_s;
+        cRow("two days ago") << std::optional(QDateTime(today.addDays(-2), QTime(15, 45, 7)))
+                             << u"8 Mar, 15:45"_s;
     }
     void startedText()
     {
@@ -230,6 +237,24 @@ private slots:
         QFETCH(QString, text);
         const QLocale l(locale);
         QCOMPARE(l.toString(QDate(2026, 3, 4), DetailText::monthDayFormat(l)), text);
+    }
+
+    void hourMinuteFormat_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("C") << u"C"_s << u"15:45"_s;
+        QTest::newRow("en_US") << u"en_US"_s << u"3:45 PM"_s;
+        QTest::newRow("de_DE") << u"de_DE"_s << u"15:45"_s;
+        QTest::newRow("fi_FI") << u"fi_FI"_s << u"15.45"_s;
+        QTest::newRow("ko_KR") << u"ko_KR"_s << u"오후 3:45"_s;
+    }
+    void hourMinuteFormat()
+    {
+        QFETCH(QString, locale);
+        QFETCH(QString, text);
+        const QLocale l(locale);
+        QCOMPARE(l.toString(QTime(15, 45, 30, 250), DetailText::hourMinuteFormat(l)), text);
     }
 
     void sockets_data()

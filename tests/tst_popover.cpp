@@ -264,6 +264,7 @@ private slots:
     void returnInTheSearchField_data();
     void returnInTheSearchField();
     void typingFiltersAndTheCountsStay();
+    void searchFieldShowsAQuerySetBeforeItWasBuilt();
     void segments();
     void rowClickOpensTheDetailRouteItsButtonsDoNot();
     void rowShowsTheKillState();
@@ -418,6 +419,23 @@ void TestPopover::typingFiltersAndTheCountsStay()
     QCOMPARE(buttons[0]->count(), 6);
     QCOMPARE(buttons[1]->count(), 3);
     QCOMPARE(buttons[2]->count(), 3);
+}
+
+void TestPopover::searchFieldShowsAQuerySetBeforeItWasBuilt()
+{
+    FakeClock clock;
+    AppSettings settings(settingsWithSystem(), false);
+    PortStore::Engine engine;
+    engine.clock = &clock;
+    engine.scan = ScanStandIn().function();
+    PortStore store(settings, engine);
+    Listeners l(clock);
+    store.setPorts(l.all());
+    store.setHasLoaded(true);
+    store.setQuery(u"post"_s);
+    PopoverRoot root(store, true);
+    QCOMPARE(root.listScreen()->searchField()->text(), u"post"_s);
+    QCOMPARE(root.listScreen()->rows().size(), 1);
 }
 
 void TestPopover::segments()
@@ -979,6 +997,17 @@ void TestPopover::emptyStates()
     QCOMPARE(empty->title(), u"All quiet on localhost"_s);
     QVERIFY(empty->showSystemButton()->isVisible());
     panel.fit();
+    // The text ends 18 points above the button, which ends 36 above the state's bottom.
+    const auto explanationBottom = [empty] {
+        for (auto *label : empty->findChildren<Views::ColorLabel *>())
+            if (label->text() == empty->explanation())
+                return label->geometry().bottom() + 1;
+        return -1;
+    };
+    const QRect button(empty->showSystemButton()->mapTo(empty, QPoint(0, 0)),
+                       empty->showSystemButton()->size());
+    QCOMPARE(button.top() - explanationBottom(), 18);
+    QCOMPARE(empty->height() - button.bottom() - 1, 36);
     ViewShots::save(&panel.root, u"list-empty"_s);
 
     // Blanks only are no search; a search keeps its blanks inside the quotes.
@@ -991,6 +1020,8 @@ void TestPopover::emptyStates()
     QCOMPARE(empty->explanation(), u"Try a port number, process name or folder."_s);
     QVERIFY(!empty->showSystemButton()->isVisible());
     panel.fit();
+    // Without the button, its spacing goes too.
+    QTRY_COMPARE(empty->height() - explanationBottom(), 36);
     ViewShots::save(&panel.root, u"list-no-match"_s);
     panel.store.setQuery(QString());
     QVERIFY(!empty->isVisible());
@@ -1030,14 +1061,31 @@ void TestPopover::heights()
     panel.fit();
     ViewShots::save(&panel.root, u"list-scrolling"_s);
 
-    // A confirmation gives the panel at least 420; cancelling gives the list's height back.
+    // A confirmation gives the panel at least 420, and room for the card with its margin
+    // below; cancelling gives the list's height back.
     panel.publish({l.postgres});
     QTRY_COMPARE(panel.root.heightForWidth(392), oneRow);
     QVERIFY(oneRow < PopoverRoot::minimumHeightWithCard);
     panel.store.setConfirm(KillRequest::single(l.postgres.id(), false));
-    QCOMPARE(panel.root.heightForWidth(392), PopoverRoot::minimumHeightWithCard);
+    KillConfirmOverlay *overlay = panel.root.confirmationLayer();
+    QCOMPARE(panel.root.heightForWidth(392),
+             std::max(PopoverRoot::minimumHeightWithCard, overlay->requiredHeight()));
+    panel.fit();
+    QVERIFY(panel.root.height() - overlay->card()->geometry().bottom() - 1 >= 16);
     panel.store.escape();
     QCOMPARE(panel.root.heightForWidth(392), oneRow);
+    // A project server's card says more: the panel grows past 420 for it.
+    panel.publish({l.next});
+    panel.store.setConfirm(KillRequest::single(l.next.id(), false));
+    overlay = panel.root.confirmationLayer();
+    QCOMPARE(panel.root.heightForWidth(392),
+             std::max(PopoverRoot::minimumHeightWithCard, overlay->requiredHeight()));
+    panel.fit();
+    QCOMPARE(panel.root.height() - overlay->card()->geometry().bottom() - 1, 16);
+    ViewShots::save(&panel.root, u"list-confirm"_s);
+    panel.store.escape();
+    panel.publish({l.postgres});
+    QTRY_COMPARE(panel.root.heightForWidth(392), oneRow);
 
     // The detail screen takes the list's place at its own height, and gives it back.
     panel.store.setRoute(Route::detail(l.postgres.id()));

@@ -2,6 +2,8 @@
 
 #include "Formatting.h"
 
+#include <functional>
+
 using namespace Qt::StringLiterals;
 
 namespace TideWarden::Popover::DetailText {
@@ -12,22 +14,22 @@ const QString ellipsis = u"\u2026"_s;
 const QString dot = u" \u00B7 "_s;
 constexpr TideWardenKit::Port inspectorPort = 9229;
 
-// A piece of a date format: a run of one field letter, or the literal text between fields
-// (quoted parts included, as written).
+// A piece of a date or time format: a run of one field letter, or the literal text between
+// fields (quoted parts included, as written).
 struct FormatPiece
 {
     QString text;
-    QChar field; // 'd', 'M' or 'y'; null for literal text
+    QChar field; // one of the letters asked for; null for literal text
 };
 
-QList<FormatPiece> splitFormat(const QString &format)
+QList<FormatPiece> splitFormat(const QString &format, QStringView fieldLetters)
 {
     QList<FormatPiece> pieces;
     bool quoted = false;
     for (const QChar c : format) {
         if (c == u'\'')
             quoted = !quoted;
-        const bool isField = !quoted && (c == u'd' || c == u'M' || c == u'y');
+        const bool isField = !quoted && fieldLetters.contains(c);
         const QChar field = isField ? c : QChar();
         if (pieces.isEmpty() || pieces.last().field != field)
             pieces.append({{}, field});
@@ -54,15 +56,39 @@ bool isLiteral(const QList<FormatPiece> &pieces, qsizetype index)
 
 // Takes out the field at `index` with the literal that joins it to its neighbours: the
 // separator after it (or before it, at the end). A year also takes the word that follows
-// it in some languages ("2026年", " г.").
+// it in some languages ("2026年", " г."). Seconds go with the separator before them
+// ("HH:mm:ss", "h:mm:ss AP"), so that the minute keeps its place before a day period.
 void removeField(QList<FormatPiece> &pieces, qsizetype index)
 {
     const bool isYear = pieces[index].field == u'y';
-    if (isLiteral(pieces, index + 1) && (isYear || isSeparator(pieces[index + 1])))
+    const bool before = pieces[index].field == u's' && isLiteral(pieces, index - 1) &&
+                        isSeparator(pieces[index - 1]);
+    if (!before && isLiteral(pieces, index + 1) && (isYear || isSeparator(pieces[index + 1])))
         pieces.removeAt(index + 1);
     else if (isLiteral(pieces, index - 1) && isSeparator(pieces[index - 1]))
         pieces.removeAt(--index);
     pieces.removeAt(index);
+}
+
+// The pieces that are not fields of `removed`, joined, without separators left at the ends.
+QString without(QList<FormatPiece> pieces, const std::function<bool(const FormatPiece &)> &removed)
+{
+    for (qsizetype i = 0; i < pieces.size();) {
+        if (removed(pieces[i])) {
+            removeField(pieces, i);
+            i = 0;
+        } else {
+            ++i;
+        }
+    }
+    while (!pieces.isEmpty() && isSeparator(pieces.first()))
+        pieces.removeFirst();
+    while (!pieces.isEmpty() && isSeparator(pieces.last()))
+        pieces.removeLast();
+    QString format;
+    for (const FormatPiece &piece : pieces)
+        format += piece.text;
+    return format;
 }
 
 } // namespace
@@ -127,26 +153,27 @@ QString statsText(const std::optional<ProcessStats> &stats)
 
 QString monthDayFormat(const QLocale &locale)
 {
-    QList<FormatPiece> pieces = splitFormat(locale.dateFormat(QLocale::LongFormat));
-    for (qsizetype i = 0; i < pieces.size();) {
-        const FormatPiece &piece = pieces[i];
-        const bool weekday = piece.field == u'd' && piece.text.size() >= 3;
-        if (weekday || piece.field == u'y') {
-            removeField(pieces, i);
-            i = 0;
-        } else {
-            ++i;
-        }
+    QList<FormatPiece> pieces = splitFormat(locale.dateFormat(QLocale::LongFormat), u"dMy");
+    // The month by its abbreviated name.
+    for (FormatPiece &piece : pieces) {
+        if (piece.field == u'M' && piece.text.size() == 4)
+            piece.text = u"MMM"_s;
     }
-    while (!pieces.isEmpty() && isSeparator(pieces.first()))
-        pieces.removeFirst();
-    while (!pieces.isEmpty() && isSeparator(pieces.last()))
-        pieces.removeLast();
-    QString format;
-    for (const FormatPiece &piece : pieces)
-        format += piece.field == u'M' && piece.text.size() == 4 ? u"MMM"_s : piece.text;
+    const QString format = without(pieces, [](const FormatPiece &piece) {
+        const bool weekday = piece.field == u'd' && piece.text.size() >= 3;
+        return weekday || piece.field == u'y';
+    });
     // A word left at the end keeps no space that led to a removed weekday ("4일 ").
     return format.trimmed();
+}
+
+QString hourMinuteFormat(const QLocale &locale)
+{
+    // Seconds, milliseconds and the time zone go; hour, minute and day period stay.
+    return without(splitFormat(locale.timeFormat(QLocale::ShortFormat), u"hHmsaAzt"),
+                   [](const FormatPiece &piece) {
+                       return piece.field == u's' || piece.field == u'z' || piece.field == u't';
+                   });
 }
 
 QString startedText(const std::optional<QDateTime> &startedAt, const QDateTime &now,
@@ -156,7 +183,7 @@ QString startedText(const std::optional<QDateTime> &startedAt, const QDateTime &
         return u"Unknown"_s;
     const QDateTime start = startedAt->toLocalTime();
     const QDate today = now.toLocalTime().date();
-    const QString time = locale.toString(start.time(), QLocale::ShortFormat);
+    const QString time = locale.toString(start.time(), hourMinuteFormat(locale));
     if (start.date() == today)
         return u"Today, "_s + time;
     if (start.date() == today.addDays(-1))

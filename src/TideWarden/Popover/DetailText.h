@@ -40,6 +40,9 @@ QString startedText(const std::optional<QDateTime> &startedAt, const QDateTime &
 // The locale's date format for a month and day without weekday or year, the month
 // abbreviated: "MMM d" in American English, "d. MMM" in German.
 QString monthDayFormat(const QLocale &locale);
+// The locale's short time format without seconds or time zone: "h:mm AP" in American
+// English, "HH:mm" in German and in the C locale.
+QString hourMinuteFormat(const QLocale &locale);
 
 // The listener's sockets, or one made from its own address and port when it lists none.
 QList<SocketInfo> shownSockets(const ListeningPort &listener);

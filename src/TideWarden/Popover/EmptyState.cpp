@@ -89,7 +89,12 @@ EmptyState::EmptyState(PortStore &store, AppSettings &settings, QWidget *parent)
     m_explanation->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     m_explanation->setWrapping(true);
     m_explanation->setMaximumWidth(260);
-    m_showSystem = new ChipTextButton(tr("Show hidden system ports"), this);
+    // The button with its 10 points above it, so that both go when it is hidden.
+    m_showSystemBox = new QWidget(this);
+    auto *buttonBox = new QVBoxLayout(m_showSystemBox);
+    buttonBox->setContentsMargins(0, 10, 0, 0);
+    m_showSystem = new ChipTextButton(tr("Show hidden system ports"), m_showSystemBox);
+    buttonBox->addWidget(m_showSystem, 0, Qt::AlignHCenter);
     connect(m_showSystem, &QAbstractButton::clicked, this,
             [this] { m_settings.update([](SettingsData &data) { data.showSystem = true; }); });
 
@@ -100,8 +105,7 @@ EmptyState::EmptyState(PortStore &store, AppSettings &settings, QWidget *parent)
     column->addSpacing(4);
     column->addWidget(m_title);
     column->addWidget(m_explanation, 0, Qt::AlignHCenter);
-    column->addSpacing(10);
-    column->addWidget(m_showSystem, 0, Qt::AlignHCenter);
+    column->addWidget(m_showSystemBox);
     refresh();
 }
 
@@ -122,7 +126,7 @@ void EmptyState::refresh()
         m_searching ? tr("Try a port number, process name or folder.")
                     : tr("No processes are listening. Start a dev server and it shows up here "
                          "instantly."));
-    m_showSystem->setVisible(!m_searching && !m_settings.data().showSystem);
+    m_showSystemBox->setVisible(!m_searching && !m_settings.data().showSystem);
 }
 
 QString EmptyState::title() const

@@ -43,6 +43,7 @@ private:
     Views::ColorLabel *m_title;
     Views::ColorLabel *m_explanation;
     QAbstractButton *m_showSystem;
+    QWidget *m_showSystemBox;
 };
 
 } // namespace TideWarden::Popover

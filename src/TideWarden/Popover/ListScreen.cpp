@@ -154,10 +154,13 @@ ListScreen::ListScreen(PortStore &store, AppSettings &settings, std::function<vo
     connect(&settings, &AppSettings::dataChanged, this, refreshAll);
     connect(&store, &PortStore::toastChanged, this, &ListScreen::refreshToast);
     connect(&store, &PortStore::searchFocusTokenChanged, this, &ListScreen::focusSearch);
-    connect(&store, &PortStore::queryChanged, this, [this] {
+    // The field shows the store's query, also one set before the screen was built.
+    const auto showQuery = [this] {
         if (m_search->text() != m_store.query())
             m_search->setText(m_store.query());
-    });
+    };
+    connect(&store, &PortStore::queryChanged, this, showQuery);
+    showQuery();
     refresh();
     refreshToast();
 }

@@ -89,7 +89,6 @@ void PopoverRoot::showRoute()
 void PopoverRoot::showConfirmation()
 {
     const std::optional<KillRequest> &request = m_store.confirm();
-    setMinimumHeight(request ? minimumHeightWithCard : 0);
     if (request) {
         if (!m_confirmation) {
             m_confirmation = new KillConfirmOverlay(m_store, *request, this);
@@ -109,7 +108,15 @@ void PopoverRoot::showConfirmation()
         else
             leaving->deleteLater();
     }
+    setMinimumHeight(confirmationHeight());
     updateGeometry();
+}
+
+int PopoverRoot::confirmationHeight() const
+{
+    if (!m_confirmation)
+        return 0;
+    return std::max(minimumHeightWithCard, m_confirmation->requiredHeight());
 }
 
 QSize PopoverRoot::sizeHint() const
@@ -121,7 +128,7 @@ int PopoverRoot::heightForWidth(int width) const
 {
     const int screen = m_layout->hasHeightForWidth() ? m_layout->heightForWidth(width)
                                                      : m_layout->sizeHint().height();
-    return m_store.confirm() ? std::max(screen, minimumHeightWithCard) : screen;
+    return std::max(screen, confirmationHeight());
 }
 
 void PopoverRoot::paintEvent(QPaintEvent *)

@@ -7,8 +7,8 @@
 // the store rather than closing the panel at once.
 //
 // The panel host sizes itself to sizeHint() / heightForWidth(): the visible screen's height,
-// at least 420 while a confirmation shows. Screens are built once per state and updated in
-// place while it lasts.
+// at least 420 while a confirmation shows, and more if its card needs it. Screens are built once
+// per state and updated in place while it lasts.
 
 #include <QWidget>
 
@@ -64,6 +64,8 @@ private:
                          std::function<void()> action);
     void showRoute();
     void showConfirmation();
+    // While a confirmation shows: at least 420, and what its card needs below its top.
+    int confirmationHeight() const;
 
     PortStore &m_store;
     const bool m_chrome;
