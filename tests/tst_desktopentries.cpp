@@ -148,6 +148,33 @@ private slots:
                  (QList<AppChoice>{{u"org.gnome.Terminal.desktop"_s, u"Terminal"_s}}));
         QCOMPARE(AppCatalog::installed(AppCatalog::browsers()), QList<AppChoice>());
     }
+
+    // The current desktop's own notification settings, else the first installed.
+    void notificationSettings_data()
+    {
+        QTest::addColumn<QByteArray>("desktops");
+        QTest::addColumn<QStringList>("installed");
+        QTest::addColumn<QString>("entry");
+        const QStringList both{u"gnome-notifications-panel.desktop"_s,
+                               u"xfce4-notifyd-config.desktop"_s};
+        QTest::newRow("the desktop's own") << QByteArray("XFCE") << both << both[1];
+        QTest::newRow("named second, any case") << QByteArray("ubuntu:xfce") << both << both[1];
+        QTest::newRow("another desktop: the first") << QByteArray("LXQt") << both << both[0];
+        QTest::newRow("own one not installed") << QByteArray("KDE") << both << both[0];
+        QTest::newRow("none installed") << QByteArray("GNOME") << QStringList() << QString();
+    }
+    void notificationSettings()
+    {
+        QFETCH(QByteArray, desktops);
+        QFETCH(QStringList, installed);
+        QFETCH(QString, entry);
+        for (const QString &id : installed)
+            writeEntry(u"system"_s, id, "[Desktop Entry]\nName=Notifications\nExec=true\n");
+        qputenv("XDG_CURRENT_DESKTOP", desktops);
+        const auto found = DesktopEntries::notificationSettings();
+        qunsetenv("XDG_CURRENT_DESKTOP");
+        QCOMPARE(found.value_or(QString()), entry);
+    }
 };
 
 QTEST_GUILESS_MAIN(DesktopEntriesTest)

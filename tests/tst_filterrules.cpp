@@ -53,17 +53,16 @@ private slots:
     void defaults()
     {
         const QList<HiddenRule> &rules = HiddenRule::defaults();
-        QCOMPARE(rules.size(), 4);
+        QCOMPARE(rules.size(), 2);
         QCOMPARE(&rules, &HiddenRule::defaults());
         QStringList described;
         for (const HiddenRule &rule : rules) {
             QVERIFY(rule.isSystem);
             described << rule.portLabel() + u' ' + rule.process + u' ' + rule.reason;
         }
-        QCOMPARE(described,
-                 (QStringList{u"5000 ControlCenter AirPlay Receiver"_s,
-                              u"7000 ControlCenter AirPlay Receiver"_s, u"631 cupsd Printing"_s,
-                              u"49152\u201365535 rapportd Continuity"_s}));
+        // Linux's printing service and the phone link; nothing of the other system's.
+        QCOMPARE(described, (QStringList{u"631 cupsd Printing"_s,
+                                         u"1714\u20131764 kdeconnectd KDE Connect"_s}));
         QVERIFY(rules[0].id != rules[1].id);
         QVERIFY(FilterRules().hidden == rules);
         QVERIFY(FilterRules::systemNames().contains(u"systemd"_s));
@@ -150,13 +149,16 @@ private slots:
         FilterRules shownSystem = rules({}, true);
         QTest::newRow("2: shown system") << shownSystem << protectedListener(8000) << true;
 
-        QTest::newRow("3: AirPlay rule") << rules() << listener(u"ControlCenter"_s, 5000) << false;
-        QTest::newRow("3: AirPlay rule names a process")
-            << rules() << listener(u"node"_s, 5000) << true;
-        QTest::newRow("3: Continuity range")
-            << rules() << listener(u"rapportd-helper"_s, 52000) << false;
+        QTest::newRow("3: KDE Connect rule")
+            << rules() << listener(u"kdeconnectd-helper"_s, 1714) << false;
+        QTest::newRow("3: KDE Connect rule names a process")
+            << rules() << listener(u"node"_s, 1714) << true;
+        QTest::newRow("3: KDE Connect range, upper end")
+            << rules() << listener(u"kdeconnectd-helper"_s, 1764) << false;
+        QTest::newRow("3: above the range")
+            << rules() << listener(u"kdeconnectd-helper"_s, 1765) << true;
         QTest::newRow("3: system rules off with showSystem")
-            << shownSystem << listener(u"rapportd-helper"_s, 52000) << true;
+            << shownSystem << listener(u"kdeconnectd-helper"_s, 1764) << true;
         QTest::newRow("3: user rule")
             << rules({HiddenRule::create(3000, {}, {}, {})}) << listener(u"node"_s, 3000) << false;
         QTest::newRow("3: user rule with showSystem")

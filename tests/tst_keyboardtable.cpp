@@ -121,21 +121,25 @@ private slots:
         }
     }
 
-    // The shortcut's display names its key; the table must agree with it on every named
-    // key, so a recorded key shows as what was pressed.
-    void namedKeysAgreeWithDisplay()
+    // Every key of the table has a name of its own, which the shortcut's display shows, so a
+    // recorded key shows as what was pressed; the letters, digits and F keys as Qt writes them.
+    void everyKeyHasItsName()
     {
-        int named = 0;
-        for (quint32 code = 0; code < 128; ++code) {
-            const QString name = HotKeyCombo::keyName(code);
-            if (name.startsWith(u"Key "_s))
-                continue;
-            ++named;
-            const auto key = std::ranges::find(Keyboard::keys(), code, &Keyboard::Key::macKeyCode);
-            QVERIFY2(key != Keyboard::keys().end(), qPrintable(name));
-            QCOMPARE(QKeySequence(key->qtKey).toString(QKeySequence::PortableText), name);
+        QSet<QString> names;
+        for (const Keyboard::Key &key : Keyboard::keys()) {
+            const QString name = HotKeyCombo::keyName(key.macKeyCode);
+            QVERIFY2(!name.isEmpty() && !name.startsWith(u"Key "_s), qPrintable(name));
+            QVERIFY2(!names.contains(name), qPrintable(u"name twice: "_s + name));
+            names.insert(name);
+            const QString qtName = QKeySequence(key.qtKey).toString(QKeySequence::PortableText);
+            if ((!key.keypad && qtName.size() == 1) || qtName.startsWith(u'F'))
+                QCOMPARE(name, qtName);
         }
-        QCOMPARE(named, 42);
+        for (quint32 code = 0; code < 128; ++code) {
+            if (std::ranges::find(Keyboard::keys(), code, &Keyboard::Key::macKeyCode) ==
+                Keyboard::keys().end())
+                QCOMPARE(HotKeyCombo::keyName(code), u"Key "_s + QString::number(code));
+        }
     }
 
     // Qt's Meta is the Super key, which the display names as Linux desktops do.

@@ -235,6 +235,12 @@ private slots:
         row("date as text", R"({"lastUpdateCheck":"2026-01-01"})", defaults);
         row("unknown members ignored", R"({"refresh":"every2","futureSwitch":[1,2]})",
             {{u"refresh"_s, u"every2"_s}});
+        // A document written with other built-in rules keeps them as they are.
+        const QByteArray oldRules =
+            R"([{"id":"0B1A0C2D-3E4F-4A5B-8C6D-7E8F9A0B1C2D","lower":5000,"upper":5000,)"
+            R"("process":"ControlCenter","reason":"AirPlay Receiver","isSystem":true}])";
+        row("stored built-in rules kept", R"({"hidden":)" + oldRules + "}",
+            {{u"hidden"_s, QJsonDocument::fromJson(oldRules).array()}});
     }
     void load()
     {

@@ -24,11 +24,14 @@ void SettingsNavTest::tabs_data()
     QTest::addColumn<SettingsTab>("tab");
     QTest::addColumn<QString>("raw");
     QTest::addColumn<QString>("title");
-    QTest::newRow("general") << SettingsTab::general << u"general"_s << u"General"_s;
-    QTest::newRow("ports") << SettingsTab::ports << u"ports"_s << u"Ports"_s;
-    QTest::newRow("projects") << SettingsTab::projects << u"projects"_s << u"Projects"_s;
-    QTest::newRow("alerts") << SettingsTab::alerts << u"alerts"_s << u"Alerts"_s;
-    QTest::newRow("about") << SettingsTab::about << u"about"_s << u"About"_s;
+    QTest::addColumn<QString>("symbol");
+    QTest::newRow("general") << SettingsTab::general << u"general"_s << u"General"_s
+                             << u"gearshape"_s;
+    QTest::newRow("ports") << SettingsTab::ports << u"ports"_s << u"Ports"_s << u"list.bullet"_s;
+    QTest::newRow("projects") << SettingsTab::projects << u"projects"_s << u"Projects"_s
+                              << u"folder"_s;
+    QTest::newRow("alerts") << SettingsTab::alerts << u"alerts"_s << u"Alerts"_s << u"bell"_s;
+    QTest::newRow("about") << SettingsTab::about << u"about"_s << u"About"_s << u"info.circle"_s;
 }
 
 void SettingsNavTest::tabs()
@@ -40,7 +43,8 @@ void SettingsNavTest::tabs()
     QCOMPARE(fromRawValue<SettingsTab>(raw), std::optional<SettingsTab>(tab));
     QCOMPARE(fromRawValue<SettingsTab>(raw.toUpper()), std::optional<SettingsTab>());
     QCOMPARE(TideWarden::title(tab), title);
-    QVERIFY(!symbol(tab).isEmpty());
+    QFETCH(QString, symbol);
+    QCOMPARE(TideWarden::symbol(tab), symbol);
 }
 
 void SettingsNavTest::tabOrder()

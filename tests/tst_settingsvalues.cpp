@@ -44,7 +44,9 @@ private slots:
         QTest::newRow("return arrow") << 36u << 768u << u"Ctrl+Shift+Return"_s;
         QTest::newRow("other bits add nothing")
             << 122u << (0x100u | 0x1u | 0x10000u) << u"Ctrl+F1"_s;
-        QTest::newRow("no modifier, unknown key") << 53u << 0u << u"Key 53"_s;
+        QTest::newRow("function key") << 96u << 0x100u << u"Ctrl+F5"_s;
+        QTest::newRow("keypad key") << 87u << 0x900u << u"Ctrl+Alt+Keypad 5"_s;
+        QTest::newRow("no modifier, no such key on a PC") << 10u << 0u << u"Key 10"_s;
     }
     void display()
     {
@@ -69,8 +71,20 @@ private slots:
         };
         for (const auto &[code, name] : table)
             QTest::addRow("%s", name) << code << QString::fromLatin1(name);
-        // Codes outside the table, also one between table entries.
-        for (const quint32 code : {10u, 53u, 4294967295u})
+        // The other keys of a PC keyboard by the names desktops give them.
+        const QList<std::pair<quint32, const char *>> others{
+            {53, "Escape"},    {51, "Backspace"}, {48, "Tab"},          {96, "F5"},
+            {111, "F12"},      {114, "Insert"},   {117, "Delete"},      {115, "Home"},
+            {119, "End"},      {116, "Page Up"},  {121, "Page Down"},   {123, "Left"},
+            {126, "Up"},       {105, "Print"},    {107, "Scroll Lock"}, {113, "Pause"},
+            {71, "Num Lock"},  {27, "-"},         {42, "\\"},           {50, "`"},
+            {82, "Keypad 0"},  {92, "Keypad 9"},  {69, "Keypad +"},     {76, "Keypad Enter"},
+            {72, "Volume Up"}, {74, "Mute"},
+        };
+        for (const auto &[code, name] : others)
+            QTest::addRow("%s", name) << code << QString::fromLatin1(name);
+        // Codes with no key on a PC keyboard, also ones between table entries.
+        for (const quint32 code : {10u, 93u, 102u, 4294967295u})
             QTest::addRow("code %u", code) << code << u"Key "_s + QString::number(code);
     }
     void keyName()

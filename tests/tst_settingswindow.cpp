@@ -1,6 +1,7 @@
 #include "AboutTab.h"
 #include "AlertsTab.h"
 #include "AppSettings.h"
+#include "DesktopEntries.h"
 #include "GeneralTab.h"
 #include "HotKeyField.h"
 #include "PortStore.h"
@@ -16,6 +17,7 @@
 #include "Theme.h"
 
 #include <QAction>
+#include <QContextMenuEvent>
 #include <QDir>
 #include <QFile>
 #include <QJsonDocument>
@@ -513,6 +515,62 @@ private slots:
         QTRY_COMPARE(ports->namesTable()->rows().size(), names.size());
     }
 
+    // Each add form hangs from the button that opened it, not from the middle of its bar.
+    void addFormsOpenAtTheirButton_data()
+    {
+        QTest::addColumn<SettingsTab>("tab");
+        QTest::addColumn<int>("which");
+        QTest::newRow("hidden ports") << SettingsTab::ports << 0;
+        QTest::newRow("custom names") << SettingsTab::ports << 1;
+        QTest::newRow("marker files") << SettingsTab::projects << 2;
+    }
+    void addFormsOpenAtTheirButton()
+    {
+        QFETCH(SettingsTab, tab);
+        QFETCH(int, which);
+        Window window(tab);
+        QAbstractButton *plus = nullptr;
+        EntryPopover *popover = nullptr;
+        if (auto *ports = window.tab<PortsTab>()) {
+            plus = (which == 0 ? ports->hiddenTable() : ports->namesTable())->bar()->addButton();
+            QTest::mouseClick(plus, Qt::LeftButton);
+            popover = ports->openPopover();
+        } else {
+            auto *projects = window.tab<ProjectsTab>();
+            plus = projects->addMarkerButton();
+            QTest::mouseClick(plus, Qt::LeftButton);
+            popover = projects->openPopover();
+        }
+        QVERIFY(popover);
+        QTRY_VERIFY(popover->isVisible());
+        // Below the button, or above it where the screen ends.
+        const QRect button(plus->mapToGlobal(QPoint(0, 0)), plus->size());
+        QCOMPARE(popover->x(), button.left());
+        if (popover->y() > button.top())
+            QCOMPARE(popover->y(), button.bottom() + 1 + 4);
+        else
+            QCOMPARE(popover->geometry().bottom() + 1, button.top() - 4);
+    }
+
+    // A new document hides the Linux desktop's own listeners, and says so.
+    void portsTabShowsTheSystemRules()
+    {
+        Window window(SettingsTab::ports);
+        auto *ports = window.tab<PortsTab>();
+        QCOMPARE(
+            row(ports, u"System ports"_s)->findChild<Views::ColorLabel *>(u"rowSubtitle"_s)->text(),
+            u"CUPS, KDE Connect, systemd"_s);
+        QStringList shown;
+        for (TableRow *rule : ports->hiddenTable()->rows()) {
+            QStringList cells;
+            for (auto *label : rule->findChildren<Views::ColorLabel *>())
+                cells.append(label->text());
+            shown.append(cells.join(u' '));
+        }
+        QCOMPARE(shown,
+                 (QStringList{u"631 cupsd Printing"_s, u"1714–1764 kdeconnectd KDE Connect"_s}));
+    }
+
     void removingRowsClearsSelection()
     {
         SettingsData data;
@@ -654,9 +712,22 @@ private slots:
         QVERIFY(enabled(u"deno.json"_s));
         QTRY_COMPARE(chip(u"deno.json"_s)->toolTip(), u"Click to turn off"_s);
 
-        // Remove from the chip's menu.
+        // Remove from the chip's menu, whose one entry is drawn destructive.
         const qsizetype count = window.settings.data().markers.size();
-        chip(u"deno.json"_s)->actions().first()->trigger();
+        QAbstractButton *deno = chip(u"deno.json"_s);
+        QContextMenuEvent menuEvent(QContextMenuEvent::Mouse, QPoint(4, 4),
+                                    deno->mapToGlobal(QPoint(4, 4)));
+        QApplication::sendEvent(deno, &menuEvent);
+        QMenu *menu = projects->findChild<QMenu *>();
+        QVERIFY(menu);
+        QTRY_VERIFY(menu->isVisible());
+        QCOMPARE(menu->actions().size(), 1);
+        QCOMPARE(menu->actions().first()->text(), u"Remove"_s);
+        QCOMPARE(menu->palette().color(QPalette::Text), Views::Theme::danger.resolved());
+        ViewShots::save(menu, u"settings-marker-menu"_s);
+        Views::Appearance::apply(Views::Scheme::light); // the pictures leave it dark
+        menu->setActiveAction(menu->actions().first());
+        QTest::keyClick(menu, Qt::Key_Return);
         QCOMPARE(saves.count(), 2);
         QCOMPARE(window.settings.data().markers.size(), count - 1);
         QTRY_VERIFY(!chip(u"deno.json"_s));
@@ -842,6 +913,11 @@ private slots:
                 cross = button;
         }
         QVERIFY(cross);
+        // The chips and the dashed add field share one line: same top, same height.
+        QWidget *chip = cross->parentWidget();
+        QWidget *addBox = alerts->addPortField()->parentWidget();
+        QCOMPARE(chip->geometry().top(), addBox->geometry().top());
+        QCOMPARE(chip->height(), addBox->height());
         QSignalSpy saves(&window.settings, &AppSettings::dataChanged);
         QTest::mouseClick(cross, Qt::LeftButton);
         QCOMPARE(saves.count(), 1);
@@ -928,6 +1004,37 @@ private slots:
         }
     }
 
+    // A recorded key shows by its name, whichever key of the keyboard it is.
+    void recorderNamesTheKey_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
+        QTest::addColumn<QString>("face");
+        QTest::newRow("F5") << int(Qt::Key_F5) << Qt::KeyboardModifiers(Qt::ControlModifier)
+                            << u"Ctrl+F5"_s;
+        QTest::newRow("Insert") << int(Qt::Key_Insert)
+                                << Qt::KeyboardModifiers(Qt::ControlModifier | Qt::AltModifier)
+                                << u"Ctrl+Alt+Insert"_s;
+        QTest::newRow("Page Up") << int(Qt::Key_PageUp) << Qt::KeyboardModifiers(Qt::ShiftModifier)
+                                 << u"Shift+Page Up"_s;
+        QTest::newRow("keypad 5") << int(Qt::Key_5)
+                                  << Qt::KeyboardModifiers(Qt::ControlModifier | Qt::KeypadModifier)
+                                  << u"Ctrl+Keypad 5"_s;
+    }
+    void recorderNamesTheKey()
+    {
+        QFETCH(int, key);
+        QFETCH(Qt::KeyboardModifiers, modifiers);
+        QFETCH(QString, face);
+        Window window(SettingsTab::general);
+        auto *field = window.content()->findChild<HotKeyField *>();
+        QTest::mouseClick(field->shortcutButton(), Qt::LeftButton);
+        QVERIFY(field->isRecording());
+        QTest::keyClick(&window.view, Qt::Key(key), modifiers);
+        QVERIFY(!field->isRecording());
+        QCOMPARE(field->shortcutButton()->text(), face);
+    }
+
     void recorderStopsOnClickAndTabSwitch()
     {
         Window window(SettingsTab::general);
@@ -996,6 +1103,16 @@ private slots:
         // A saved browser that is gone has no item.
         window.settings.update([](SettingsData &d) { d.browserBundleID = u"gone.desktop"_s; });
         QCOMPARE(picker->currentIndex(), -1);
+
+        // The browsers are looked up when the tab is built, not on every change.
+        writeFile(apps + u"brave-browser.desktop"_s,
+                  "[Desktop Entry]\nType=Application\nName=Brave\nExec=true %u\n");
+        window.settings.update([](SettingsData &d) { d.useHTTPS = false; });
+        QCOMPARE(picker->count(), 3);
+        window.nav.setTab(SettingsTab::ports);
+        window.nav.setTab(SettingsTab::general);
+        picker = static_cast<SPickerRow *>(row(window.content(), u"Open in"_s))->picker();
+        QCOMPARE(picker->count(), 4);
     }
 
     void noDefaultBrowserIsNamedBrowser()
@@ -1059,7 +1176,8 @@ private slots:
         Window window(SettingsTab::alerts);
         QAbstractButton *link = window.tab<AlertsTab>()->notificationSettingsButton();
         QVERIFY(link->isEnabled());
-        QCOMPARE(AlertsTab::notificationSettingsEntry(), u"gnome-notifications-panel.desktop"_s);
+        QCOMPARE(Platform::DesktopEntries::notificationSettings(),
+                 u"gnome-notifications-panel.desktop"_s);
         QTest::mouseClick(link, Qt::LeftButton);
         QTRY_VERIFY(QFile::exists(record));
     }

@@ -2,6 +2,10 @@
 // with no display and no session bus, writing its PNG files into a temporary folder.
 
 #include "AppProcess.h"
+#include "AppSettings.h"
+#include "Appearance.h"
+#include "PortStore.h"
+#include "SettingsView.h"
 #include "Snapshot.h"
 
 #include <QDirIterator>
@@ -157,6 +161,7 @@ private slots:
     void darkDiffersFromLight();
     void scaleFactorMultipliesThePixels();
     void darkSwitchAsTheFolderName();
+    void aboutShowsAReleaseBuild();
     void runningTwiceOverwrites();
     void failuresAreNamed_data();
     void failuresAreNamed();
@@ -333,6 +338,34 @@ void SnapshotTest::scaleFactorMultipliesThePixels()
 
 // "--snapshot --dark": the folder is named "--dark", relative to the working folder, and
 // since "--dark" is among the arguments the shots are dark.
+// The About picture is the tab as a release build draws it, with its automatic-check switch
+// on and enabled, not the test build's.
+void SnapshotTest::aboutShowsAReleaseBuild()
+{
+    Views::Appearance::apply(Views::Scheme::light);
+    AppSettings settings(SettingsData(), false);
+    const std::unique_ptr<PortStore> store = PortStore::demo(settings);
+    SettingsNav nav;
+    nav.setTab(SettingsTab::about);
+    QTemporaryDir folder;
+    const auto drawn = [&](bool release) {
+        SettingsWindow::SettingsView view(
+            nav, settings, *store,
+            SettingsWindow::UpdateControls{release, [] { return true; }, [](bool) {}, [] {}});
+        const QString path = folder.filePath(u"about.png"_s);
+        QString error = Snapshot::render(view, path);
+        const QImage image = readPng(path, &error);
+        return error.isEmpty() ? image : QImage();
+    };
+    QString error;
+    const QImage shot = readPng(m_light + u"/6-settings-about.png"_s, &error);
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    const QImage release = drawn(true);
+    QVERIFY(!release.isNull());
+    QVERIFY(drawn(false) != release);
+    QCOMPARE(shot.convertToFormat(release.format()), release);
+}
+
 void SnapshotTest::darkSwitchAsTheFolderName()
 {
     AppHome home;

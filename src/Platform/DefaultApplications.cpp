@@ -16,10 +16,9 @@ constexpr qint64 listSizeLimit = 1024 * 1024;
 // The mimeapps.list files in the order they are consulted.
 QStringList listFiles()
 {
-    QStringList desktops;
-    for (const QString &name : qEnvironmentVariable("XDG_CURRENT_DESKTOP").split(u':'))
-        if (!name.isEmpty())
-            desktops.append(name.toLower());
+    QStringList desktops = DesktopEntries::currentDesktops();
+    for (QString &name : desktops)
+        name = name.toLower();
     QStringList folders = QStandardPaths::standardLocations(QStandardPaths::GenericConfigLocation);
     folders += QStandardPaths::standardLocations(QStandardPaths::ApplicationsLocation);
     QStringList files;

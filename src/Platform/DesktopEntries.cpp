@@ -109,4 +109,34 @@ std::optional<Entry> find(const QString &desktopId)
     return std::nullopt;
 }
 
+QStringList currentDesktops()
+{
+    QStringList desktops = qEnvironmentVariable("XDG_CURRENT_DESKTOP").split(u':');
+    desktops.removeAll(QString());
+    return desktops;
+}
+
+std::optional<QString> notificationSettings()
+{
+    // The common desktops' notification settings, by the name each gives itself.
+    static const QList<std::pair<QString, QString>> entries{
+        {u"GNOME"_s, u"gnome-notifications-panel.desktop"_s},
+        {u"KDE"_s, u"kcm_notifications.desktop"_s},
+        {u"XFCE"_s, u"xfce4-notifyd-config.desktop"_s},
+        {u"X-Cinnamon"_s, u"cinnamon-settings-notifications.desktop"_s},
+        {u"MATE"_s, u"mate-notification-properties.desktop"_s},
+    };
+    const QStringList desktops = currentDesktops();
+    std::optional<QString> first;
+    for (const auto &[desktop, desktopId] : entries) {
+        if (!isInstalled(desktopId))
+            continue;
+        if (desktops.contains(desktop, Qt::CaseInsensitive))
+            return desktopId;
+        if (!first)
+            first = desktopId;
+    }
+    return first;
+}
+
 } // namespace Platform::DesktopEntries

@@ -8,6 +8,7 @@
 
 #include <QHash>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -34,5 +35,12 @@ inline bool isInstalled(const QString &desktopId)
 {
     return locate(desktopId).has_value();
 }
+
+// The desktops the session names in XDG_CURRENT_DESKTOP, in its order ("ubuntu", "GNOME").
+QStringList currentDesktops();
+
+// The entry of the desktop's own notification settings: of the common desktops' entries
+// that are installed, the current desktop's, else the first; absent when none is.
+std::optional<QString> notificationSettings();
 
 } // namespace Platform::DesktopEntries

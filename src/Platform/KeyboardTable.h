@@ -14,6 +14,7 @@
 
 #include <optional>
 #include <span>
+#include <string_view>
 
 namespace Platform::Keyboard {
 
@@ -42,6 +43,8 @@ struct Key
     quint32 macKeyCode;
     quint32 keysym; // the symbol the key grab looks the key up by
     Qt::Key qtKey;  // what a Qt key event reports for the key
+    // The key's name as the desktops' shortcut settings write it ("Page Up", "F5").
+    std::u16string_view name;
     // What a key event reports with Shift held on a US layout (Key_Exclam for 1), or
     // Key_unknown where that is qtKey again (the letters).
     Qt::Key shiftedQtKey = Qt::Key_unknown;
@@ -66,6 +69,10 @@ std::optional<X11Key> x11Key(quint32 macKeyCode, quint32 carbonModifiers);
 // key and for a key outside the table. A keypad key with Num Lock off reports the key it
 // stands for (Key_Home for 7) and is taken as that key.
 std::optional<quint32> macKeyCode(int qtKey, Qt::KeyboardModifiers modifiers);
+
+// The name of the key a stored key code stands for; absent for a code that has no key on a
+// PC keyboard.
+std::optional<std::u16string_view> keyName(quint32 macKeyCode);
 
 // The Carbon mask for a key event's modifiers; every flag but the four is ignored.
 quint32 carbonModifiers(Qt::KeyboardModifiers flags);

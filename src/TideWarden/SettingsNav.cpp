@@ -25,15 +25,15 @@ QString symbol(SettingsTab tab)
 {
     switch (tab) {
     case SettingsTab::general:
-        return u"preferences-system-symbolic"_s;
+        return u"gearshape"_s;
     case SettingsTab::ports:
-        return u"view-list-bullet-symbolic"_s;
+        return u"list.bullet"_s;
     case SettingsTab::projects:
-        return u"folder-symbolic"_s;
+        return u"folder"_s;
     case SettingsTab::alerts:
-        return u"preferences-system-notifications-symbolic"_s;
+        return u"bell"_s;
     case SettingsTab::about:
-        return u"help-about-symbolic"_s;
+        return u"info.circle"_s;
     }
     return {};
 }

@@ -20,7 +20,7 @@ template <> struct CaseNames<SettingsTab>
 
 // "General", "Ports", …: the window's title and the tab's label.
 QString title(SettingsTab tab);
-// The freedesktop icon name that the tab bar shows.
+// The bundled symbol that the tab bar shows over the title.
 QString symbol(SettingsTab tab);
 
 class SettingsNav : public QObject

@@ -2,11 +2,22 @@
 
 #include "DesktopEntries.h"
 
-#include <QHash>
-
 using namespace Qt::StringLiterals;
 
 namespace TideWarden {
+
+QString signalName(KillSignal signal)
+{
+    switch (signal) {
+    case KillSignal::term:
+        return u"SIGTERM"_s;
+    case KillSignal::int_:
+        return u"SIGINT"_s;
+    case KillSignal::kill:
+        return u"SIGKILL"_s;
+    }
+    return u"SIGTERM"_s;
+}
 
 QString HotKeyCombo::display() const
 {
@@ -24,18 +35,9 @@ QString HotKeyCombo::display() const
 
 QString HotKeyCombo::keyName(quint32 code)
 {
-    static const QHash<quint32, QString> names{
-        {0, u"A"_s},   {11, u"B"_s},     {8, u"C"_s},       {2, u"D"_s},    {14, u"E"_s},
-        {3, u"F"_s},   {5, u"G"_s},      {4, u"H"_s},       {34, u"I"_s},   {38, u"J"_s},
-        {40, u"K"_s},  {37, u"L"_s},     {46, u"M"_s},      {45, u"N"_s},   {31, u"O"_s},
-        {35, u"P"_s},  {12, u"Q"_s},     {15, u"R"_s},      {1, u"S"_s},    {17, u"T"_s},
-        {32, u"U"_s},  {9, u"V"_s},      {13, u"W"_s},      {7, u"X"_s},    {16, u"Y"_s},
-        {6, u"Z"_s},   {29, u"0"_s},     {18, u"1"_s},      {19, u"2"_s},   {20, u"3"_s},
-        {21, u"4"_s},  {23, u"5"_s},     {22, u"6"_s},      {26, u"7"_s},   {28, u"8"_s},
-        {25, u"9"_s},  {49, u"Space"_s}, {36, u"Return"_s}, {122, u"F1"_s}, {120, u"F2"_s},
-        {99, u"F3"_s}, {118, u"F4"_s},
-    };
-    return names.value(code, u"Key "_s + QString::number(code));
+    if (const auto name = Platform::Keyboard::keyName(code))
+        return QString::fromUtf16(name->data(), qsizetype(name->size()));
+    return u"Key "_s + QString::number(code);
 }
 
 quint32 HotKeyCombo::carbonModifiers(Qt::KeyboardModifiers flags)

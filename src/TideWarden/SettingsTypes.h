@@ -55,6 +55,10 @@ template <> struct CaseNames<NotificationStyle>
     static constexpr bool listable = true;
 };
 
+// The signal's name as the settings and the kill confirmation write it: "SIGTERM", "SIGINT",
+// "SIGKILL".
+QString signalName(KillSignal signal);
+
 template <typename E> QString rawValue(E value)
 {
     return QStringView(CaseNames<E>::names[size_t(value)]).toString();
@@ -98,7 +102,8 @@ struct HotKeyCombo
 
     // "Ctrl+Alt+Shift+Super+" for the bits that are set, then the key's name.
     QString display() const;
-    // The name of a key, or "Key " and the code for a key outside the table.
+    // The name of a key of the keyboard table ("K", "Page Up", "Keypad 5"), or "Key " and
+    // the code for a code that has no key on a PC keyboard.
     static QString keyName(quint32 code);
     // Ctrl is command, Alt option, Shift shift and Meta control; other flags are ignored.
     static quint32 carbonModifiers(Qt::KeyboardModifiers flags);

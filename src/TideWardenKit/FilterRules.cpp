@@ -86,11 +86,11 @@ HiddenRule HiddenRule::create(Port lower, std::optional<Port> upper, QString pro
 
 const QList<HiddenRule> &HiddenRule::defaults()
 {
+    // The listeners of a Linux desktop session that nobody wants in the list: the printing
+    // service and the phone link's range.
     static const QList<HiddenRule> rules{
-        create(5000, 5000, u"ControlCenter"_s, u"AirPlay Receiver"_s, true),
-        create(7000, 7000, u"ControlCenter"_s, u"AirPlay Receiver"_s, true),
         create(631, 631, u"cupsd"_s, u"Printing"_s, true),
-        create(49152, 65535, u"rapportd"_s, u"Continuity"_s, true),
+        create(1714, 1764, u"kdeconnectd"_s, u"KDE Connect"_s, true),
     };
     return rules;
 }

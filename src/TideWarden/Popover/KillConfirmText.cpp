@@ -22,19 +22,6 @@ std::optional<TideWardenKit::ListeningPort> listenerOf(const PortStore &store,
     return store.port(request.id());
 }
 
-QString signalName(KillSignal signal)
-{
-    switch (signal) {
-    case KillSignal::term:
-        return u"SIGTERM"_s;
-    case KillSignal::int_:
-        return u"SIGINT"_s;
-    case KillSignal::kill:
-        return u"SIGKILL"_s;
-    }
-    return u"SIGTERM"_s;
-}
-
 } // namespace
 
 QString title(const PortStore &store, const KillRequest &request)

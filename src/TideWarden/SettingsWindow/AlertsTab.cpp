@@ -10,6 +10,8 @@
 #include <QHBoxLayout>
 #include <QPainter>
 
+#include <cmath>
+
 using namespace Qt::StringLiterals;
 
 namespace TideWarden::SettingsWindow {
@@ -32,21 +34,6 @@ const QList<Option<NotificationStyle>> styles{
     {NotificationStyle::banner, u"Banner"_s},
     {NotificationStyle::alert, u"Alert"_s},
     {NotificationStyle::badgeOnly, u"Badge only"_s},
-};
-
-// The notification settings of the common desktops, by the XDG_CURRENT_DESKTOP name each
-// desktop gives itself.
-struct NotificationSettings
-{
-    QString desktop;
-    QString desktopId;
-};
-const QList<NotificationSettings> notificationSettings{
-    {u"GNOME"_s, u"gnome-notifications-panel.desktop"_s},
-    {u"KDE"_s, u"kcm_notifications.desktop"_s},
-    {u"XFCE"_s, u"xfce4-notifyd-config.desktop"_s},
-    {u"X-Cinnamon"_s, u"cinnamon-settings-notifications.desktop"_s},
-    {u"MATE"_s, u"mate-notification-properties.desktop"_s},
 };
 
 // The capsule behind a watched port's chip.
@@ -76,6 +63,12 @@ protected:
 private:
     bool m_dashed;
 };
+
+// What a port chip holds: its text beside the 16-point cross.
+int chipContentHeight()
+{
+    return std::max(16, int(std::ceil(Fonts::Metrics(Fonts::mono(12, Fonts::semibold)).height())));
+}
 
 // The small cross that stops watching a port, its whole 16 x 16 square clickable.
 class CrossButton : public QAbstractButton
@@ -120,7 +113,8 @@ QWidget *AlertsTab::watchedGroup()
 
     m_addBox = new Capsule(true, row);
     auto *addLayout = new QHBoxLayout(m_addBox);
-    addLayout->setContentsMargins(9, 4, 9, 4);
+    // Inset like a chip, 3 above and below, so that the two line up in the flow's row.
+    addLayout->setContentsMargins(9, 3, 9, 3);
     addLayout->setSpacing(4);
     addLayout->addWidget(new Views::ColorLabel(u"+"_s, Fonts::ui(12), Theme::secondary, m_addBox));
     m_addField = new QLineEdit(m_addBox);
@@ -129,6 +123,7 @@ QWidget *AlertsTab::watchedGroup()
     m_addField->setAccessibleName(u"Add watched port"_s);
     m_addField->setFont(Fonts::mono(12));
     m_addField->setFixedWidth(64);
+    m_addField->setFixedHeight(chipContentHeight());
     m_addField->setTextMargins(0, 0, 0, 0);
     QPalette palette = m_addField->palette();
     palette.setColor(QPalette::Base, Qt::transparent);
@@ -238,28 +233,13 @@ QWidget *AlertsTab::styleSection()
     layout->addWidget(group);
 
     m_settingsLink = new LinkButton(u"Open Notification Settings…"_s, Fonts::ui(12), section);
-    const auto entry = notificationSettingsEntry();
+    const auto entry = Platform::DesktopEntries::notificationSettings();
     m_settingsLink->setEnabled(entry.has_value());
     if (entry)
         connect(m_settingsLink, &QAbstractButton::clicked, this,
                 [id = *entry] { Platform::DesktopLauncher::launch(id); });
     layout->addWidget(m_settingsLink, 0, Qt::AlignLeading);
     return section;
-}
-
-std::optional<QString> AlertsTab::notificationSettingsEntry()
-{
-    const QStringList desktops = qEnvironmentVariable("XDG_CURRENT_DESKTOP").split(u':');
-    std::optional<QString> first;
-    for (const NotificationSettings &candidate : notificationSettings) {
-        if (!Platform::DesktopEntries::isInstalled(candidate.desktopId))
-            continue;
-        if (desktops.contains(candidate.desktop, Qt::CaseInsensitive))
-            return candidate.desktopId;
-        if (!first)
-            first = candidate.desktopId;
-    }
-    return first;
 }
 
 } // namespace TideWarden::SettingsWindow

@@ -24,10 +24,6 @@ public:
     QLineEdit *addPortField() const { return m_addField; }
     QAbstractButton *notificationSettingsButton() const { return m_settingsLink; }
 
-    // The desktop entry of the desktop's notification settings: the current desktop's own
-    // where installed, else the first installed one; absent when there is none.
-    static std::optional<QString> notificationSettingsEntry();
-
 private:
     QWidget *watchedGroup();
     QWidget *notifyGroup();

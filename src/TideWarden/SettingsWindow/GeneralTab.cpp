@@ -21,9 +21,9 @@ const QList<Option<AddressHost>> hosts{
     {AddressHost::loopbackIP, u"127.0.0.1"_s},
 };
 const QList<Option<KillSignal>> signalOptions{
-    {KillSignal::term, u"SIGTERM"_s},
-    {KillSignal::int_, u"SIGINT"_s},
-    {KillSignal::kill, u"SIGKILL"_s},
+    {KillSignal::term, signalName(KillSignal::term)},
+    {KillSignal::int_, signalName(KillSignal::int_)},
+    {KillSignal::kill, signalName(KillSignal::kill)},
 };
 // Not sorted: the usual choice comes first.
 const QList<Option<qint64>> forceKillDelays{
@@ -85,7 +85,16 @@ QWidget *GeneralTab::openingGroup()
         m_binder.write(&SettingsData::browserBundleID,
                        id.isEmpty() ? std::nullopt : std::optional(id));
     });
-    m_binder.follow([this, browsers](const SettingsData &) { refreshBrowsers(browsers); });
+    // The default browser and the installed ones are looked up once, when the tab is built
+    // (each time it is shown); a settings change only moves the selection.
+    m_browserOptions = SettingsForms::browserOptions(Platform::DefaultApplications::browserName(),
+                                                     AppCatalog::installed(AppCatalog::browsers()));
+    for (const auto &option : std::as_const(m_browserOptions))
+        browsers->addItem(option.title);
+    m_binder.follow([this, browsers](const SettingsData &data) {
+        browsers->setCurrentIndex(
+            SettingsBinder::indexOf(m_browserOptions, data.browserBundleID.value_or(QString())));
+    });
 
     m_binder.segments(
         group->add(new SSegmentRow(u"Address"_s, SettingsBinder::titles(hosts)))->segments(),
@@ -94,24 +103,6 @@ QWidget *GeneralTab::openingGroup()
         group->add(new SToggleRow(u"Use HTTPS for 443, 8443 and mkcert projects"_s))->toggle(),
         &SettingsData::useHTTPS);
     return group;
-}
-
-// The default browser's entry and the installed ones, looked up again on every settings
-// change so that a browser installed meanwhile shows up; a saved browser that is gone has
-// no item, and the menu then shows none selected.
-void GeneralTab::refreshBrowsers(QComboBox *picker)
-{
-    const auto options =
-        SettingsForms::browserOptions(Platform::DefaultApplications::browserName(),
-                                      AppCatalog::installed(AppCatalog::browsers()));
-    if (options != m_browserOptions) {
-        m_browserOptions = options;
-        picker->clear();
-        for (const auto &option : options)
-            picker->addItem(option.title);
-    }
-    picker->setCurrentIndex(SettingsBinder::indexOf(
-        m_browserOptions, m_binder.data().browserBundleID.value_or(QString())));
 }
 
 QWidget *GeneralTab::killingGroup()

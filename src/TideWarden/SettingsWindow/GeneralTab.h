@@ -24,7 +24,6 @@ private:
     QWidget *openingGroup();
     QWidget *killingGroup();
     QWidget *scanningGroup();
-    void refreshBrowsers(QComboBox *picker);
 
     SettingsBinder m_binder;
     QList<SettingsForms::Option<QString>> m_browserOptions;

@@ -77,8 +77,7 @@ QWidget *PortsTab::showGroup()
             ->toggle(),
         &SettingsData::showServices);
     m_binder.toggle(
-        group->add(new SToggleRow(u"System ports"_s, u"AirPlay Receiver, rapportd, CUPS"_s))
-            ->toggle(),
+        group->add(new SToggleRow(u"System ports"_s, u"CUPS, KDE Connect, systemd"_s))->toggle(),
         &SettingsData::showSystem);
     m_binder.toggle(
         group->add(new SToggleRow(u"Merge IPv4 and IPv6 sockets of the same process"_s))->toggle(),
@@ -99,7 +98,7 @@ QWidget *PortsTab::showGroup()
     return group;
 }
 
-void PortsTab::openForm(PlusMinusBar *bar, const QList<std::pair<QString, QString>> &fields,
+void PortsTab::openForm(QWidget *anchor, const QList<std::pair<QString, QString>> &fields,
                         std::function<bool(const QStringList &)> accept)
 {
     if (m_popover)
@@ -113,7 +112,7 @@ void PortsTab::openForm(PlusMinusBar *bar, const QList<std::pair<QString, QStrin
                 m_popover->close();
             return true;
         },
-        bar);
+        anchor);
     m_popover->open();
 }
 
@@ -124,7 +123,7 @@ void PortsTab::buildHiddenTable()
         u"No hidden ports"_s, u"Add hidden port"_s, u"Remove selected"_s, this);
     PlusMinusBar *bar = m_hiddenTable->bar();
     connect(bar, &PlusMinusBar::addClicked, this, [this, bar] {
-        openForm(bar,
+        openForm(bar->addButton(),
                  {{u"Port or range"_s, u"3000 or 49152-65535"_s},
                   {u"Process (optional)"_s, u"e.g. node"_s},
                   {u"Reason"_s, u"Optional note"_s}},
@@ -182,7 +181,7 @@ void PortsTab::buildNamesTable()
                          u"Add custom name"_s, u"Remove selected"_s, this);
     PlusMinusBar *bar = m_namesTable->bar();
     connect(bar, &PlusMinusBar::addClicked, this, [this, bar] {
-        openForm(bar, {{u"Port"_s, u"5432"_s}, {u"Shown as"_s, u"Postgres (local)"_s}},
+        openForm(bar->addButton(), {{u"Port"_s, u"5432"_s}, {u"Shown as"_s, u"Postgres (local)"_s}},
                  [this](const QStringList &values) {
                      const auto names =
                          SettingsForms::withCustomName(m_binder.data().customNames, values);

@@ -54,7 +54,7 @@ private:
     void showNameRows(const QList<CustomName> &names);
     void selectHidden(std::optional<QUuid> id);
     void selectName(std::optional<QUuid> id);
-    void openForm(PlusMinusBar *bar, const QList<std::pair<QString, QString>> &fields,
+    void openForm(QWidget *anchor, const QList<std::pair<QString, QString>> &fields,
                   std::function<bool(const QStringList &)> accept);
 
     SettingsBinder m_binder;

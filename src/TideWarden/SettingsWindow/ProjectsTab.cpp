@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QListView>
+#include <QMenu>
 #include <QPainter>
 #include <QTreeView>
 
@@ -44,7 +45,7 @@ public:
         setFocusPolicy(Qt::TabFocus);
         setToolTip(m_on ? u"Click to turn off"_s : u"Click to turn on"_s);
         setAccessibleName(marker.name);
-        setContextMenuPolicy(Qt::ActionsContextMenu);
+        setContextMenuPolicy(Qt::CustomContextMenu);
     }
 
     bool isOn() const { return m_on; }
@@ -327,6 +328,8 @@ void ProjectsTab::showMarkers(const QList<MarkerFile> &markers)
         });
         auto *remove = new QAction(u"Remove"_s, chip);
         chip->addAction(remove);
+        connect(chip, &QWidget::customContextMenuRequested, this,
+                [this, chip](const QPoint &at) { openChipMenu(chip, at); });
         connect(remove, &QAction::triggered, this, [this, name = marker.name] {
             QList<MarkerFile> list = m_binder.data().markers;
             list.removeIf([&](const MarkerFile &entry) { return entry.name == name; });
@@ -336,6 +339,21 @@ void ProjectsTab::showMarkers(const QList<MarkerFile> &markers)
         chip->show();
     }
     m_chips->addWidget(m_addMarker);
+}
+
+// The chip's menu: its one entry removes, so it is drawn destructive, in the danger colour.
+// The menu hangs on the tab, not on the chip: removing the marker deletes the chip.
+void ProjectsTab::openChipMenu(QWidget *chip, const QPoint &at)
+{
+    auto *menu = new QMenu(this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->addActions(chip->actions());
+    QPalette palette = menu->palette();
+    for (const QPalette::ColorRole role :
+         {QPalette::Text, QPalette::WindowText, QPalette::ButtonText})
+        palette.setColor(role, Theme::danger.resolved());
+    menu->setPalette(palette);
+    menu->popup(chip->mapToGlobal(at));
 }
 
 void ProjectsTab::openMarkerForm()

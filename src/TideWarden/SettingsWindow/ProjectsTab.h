@@ -46,6 +46,7 @@ private:
     void refreshRunning();
     void selectFolder(std::optional<QString> path);
     void showMarkers(const QList<MarkerFile> &markers);
+    void openChipMenu(QWidget *chip, const QPoint &at);
     void openMarkerForm();
     void chooseFolders();
     void bindAppPicker(QComboBox *picker, const QList<AppChoice> &(*candidates)(),

@@ -231,11 +231,13 @@ EntryPopover::EntryPopover(const QList<std::pair<QString, QString>> &fields,
 void EntryPopover::open()
 {
     adjustSize();
-    const QPoint below =
-        m_anchor->mapToGlobal(QPoint(m_anchor->width() / 2 - width() / 2, m_anchor->height() + 4));
-    QPoint origin = below;
+    // Hung from the anchor's bottom left corner, so that it opens at the button that asked
+    // for it; above the anchor where the screen ends below it.
+    QPoint origin = m_anchor->mapToGlobal(QPoint(0, m_anchor->height() + 4));
     if (const QScreen *screen = m_anchor->screen()) {
         const QRect area = screen->availableGeometry();
+        if (origin.y() + height() - 1 > area.bottom())
+            origin.setY(m_anchor->mapToGlobal(QPoint(0, 0)).y() - 4 - height());
         origin.setX(
             std::clamp(origin.x(), area.left(), std::max(area.left(), area.right() - width())));
         origin.setY(

@@ -121,7 +121,8 @@ public:
     EntryPopover(const QList<std::pair<QString, QString>> &fields, AddEntryForm::Submit onSubmit,
                  QWidget *anchor);
     AddEntryForm *form() const { return m_form; }
-    // Shows the popover under the anchor's bottom edge, the first field focused.
+    // Shows the popover from the anchor's bottom left corner (above the anchor where the
+    // screen ends), the first field focused.
     void open();
 
 signals:

@@ -26,24 +26,6 @@ namespace Fonts = Views::Fonts;
 
 namespace {
 
-// The bundled symbol of each tab.
-QString symbolOf(SettingsTab tab)
-{
-    switch (tab) {
-    case SettingsTab::general:
-        return u"gearshape"_s;
-    case SettingsTab::ports:
-        return u"list.bullet"_s;
-    case SettingsTab::projects:
-        return u"folder"_s;
-    case SettingsTab::alerts:
-        return u"bell"_s;
-    case SettingsTab::about:
-        return u"info.circle"_s;
-    }
-    return {};
-}
-
 // One tab of the bar: the symbol over the title, accent-coloured on a faint rounded fill
 // while selected.
 class TabButton : public QAbstractButton
@@ -74,7 +56,7 @@ protected:
         if (isChecked())
             Views::fillContinuousRect(painter, QRectF(rect()), 8, Color::primary(0.07).resolved());
         const QColor ink = (isChecked() ? Theme::accent : Theme::body).resolved();
-        Views::Icons::paint(painter, symbolOf(m_tab), QPointF(width() / 2.0, 6 + 10), 19, ink);
+        Views::Icons::paint(painter, symbol(m_tab), QPointF(width() / 2.0, 6 + 10), 19, ink);
         painter.setPen(ink);
         painter.drawText(QRect(0, 6 + 20 + 3, width(), fontMetrics().height()), Qt::AlignCenter,
                          text());

@@ -96,14 +96,18 @@ Shot panelShot(Scene &scene, const QString &fileName, std::function<void(PortSto
             }};
 }
 
-// A settings tab over the first store, whose listeners the Projects tab counts.
+// A settings tab over the first store, whose listeners the Projects tab counts. The About
+// tab shows its update controls as a release build does: on, with daily checks; here they
+// neither check nor write anything.
 Shot settingsShot(Scene &scene, SettingsTab tab)
 {
     return {QStringLiteral("6-settings-%1.png").arg(rawValue(tab)),
             [&scene, tab]() -> std::unique_ptr<QWidget> {
                 scene.nav.setTab(tab);
+                const SettingsWindow::UpdateControls release{true, [] { return true; }, [](bool) {},
+                                                             [] {}};
                 return std::make_unique<SettingsWindow::SettingsView>(scene.nav, scene.settings,
-                                                                      *scene.store, std::nullopt);
+                                                                      *scene.store, release);
             }};
 }
 
