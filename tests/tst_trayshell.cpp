@@ -3,6 +3,7 @@
 
 #include "DesktopSession.h"
 
+#include "AppDelegate.h"
 #include "AppSettings.h"
 #include "PanelPlacement.h"
 #include "PopoverPanel.h"
@@ -17,6 +18,7 @@
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QSystemTrayIcon>
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include <xcb/xcb.h>
@@ -158,6 +160,7 @@ private slots:
     void rightClickKeepsPanel();
     void panelFollowsContentHeight();
     void panelStaysOnScreen();
+    void realPanelStaysOnScreen();
     void panelStaysOnScreenWithEveryTray_data();
     void panelStaysOnScreenWithEveryTray();
     void panelCornersFollowTheCompositor();
@@ -410,6 +413,76 @@ void TrayShellTest::panelStaysOnScreen()
     m_content->setWantedHeight(300);
 }
 
+// The application's own panel with its real screens, on the desktops where a panel that
+// keeps its top edge runs off the screen: a tray at the bottom, and none. It opens on the
+// empty list, gets rows from the next scan, shows a detail screen and the confirmation
+// card, and goes back to the list.
+void TrayShellTest::realPanelStaysOnScreen()
+{
+    const QString edge = trayEdge();
+    if (edge == u"top"_s)
+        QSKIP("runs in the desktops of panelStaysOnScreenWithEveryTray");
+    const QTemporaryDir config;
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
+    auto machine = std::make_shared<QList<TideWardenKit::ListeningPort>>();
+    PortStore::Engine engine = emptyMachine();
+    engine.scan = [machine](const TideWardenKit::ScanOptions &) { return *machine; };
+    SettingsData data;
+    data.hasOnboarded = true;
+    AppDelegate app(data, {false, QCoreApplication::applicationFilePath(), engine});
+    app.launch();
+    StatusItemController &tray = *app.statusController();
+    PortStore &store = *app.store();
+    QWidget *panel = tray.panel();
+
+    if (edge == u"none"_s) {
+        QCOMPARE(xdotool({u"mousemove"_s, u"700"_s, u"400"_s}), QString());
+        QTRY_COMPARE(QCursor::pos(), QPoint(700, 400));
+        app.togglePanel(); // the hot key's path
+    } else {
+        QTRY_VERIFY_WITH_TIMEOUT(tray.trayIcon()->geometry().x() > 0, 10000);
+        QCOMPARE(clickAt(tray.trayIcon()->geometry().center()), QString());
+    }
+    QTRY_VERIFY(tray.isPanelVisible());
+    QVERIFY(QTest::qWaitForWindowExposed(panel));
+    const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+    const auto verifyOnScreen = [&](const char *screen) {
+        QRect mapped;
+        QTRY_COMPARE((mapped = mappedGeometry(panel)), panel->geometry());
+        QVERIFY2(available.contains(mapped),
+                 qPrintable(u"%1: mapped at %2 on %3"_s.arg(
+                     QLatin1StringView(screen), describe(mapped), describe(available))));
+    };
+    verifyOnScreen("empty list");
+
+    for (int i = 0; i < 12; ++i) {
+        TideWardenKit::ListeningPort listener;
+        listener.port = TideWardenKit::Port(3000 + i);
+        listener.address = u"127.0.0.1"_s;
+        listener.pid = 4000 + i;
+        listener.processName = u"node"_s;
+        listener.project = TideWardenKit::Project{u"app%1"_s.arg(i), u"/srv/app%1"_s.arg(i),
+                                                  u"package.json"_s, std::nullopt};
+        machine->append(listener);
+    }
+    const int emptyHeight = panel->height();
+    store.refresh();
+    QTRY_VERIFY(panel->height() > emptyHeight);
+    verifyOnScreen("list with rows");
+
+    const int listHeight = panel->height();
+    const QString first = machine->first().id();
+    store.setRoute(Route::detail(first));
+    QTRY_VERIFY(panel->height() != listHeight);
+    verifyOnScreen("detail");
+    store.setConfirm(KillRequest::single(first, false));
+    verifyOnScreen("confirmation card");
+    store.setConfirm(std::nullopt);
+    store.setRoute(Route::list());
+    verifyOnScreen("list again");
+    tray.hide();
+}
+
 // The same in a desktop of its own for each other place of the tray: a child run of this
 // program with its own X server and trayer.
 void TrayShellTest::panelStaysOnScreenWithEveryTray_data()
@@ -429,7 +502,8 @@ void TrayShellTest::panelStaysOnScreenWithEveryTray()
     environment.insert(QString::fromLatin1(trayEdgeVariable), edge);
     child.setProcessEnvironment(environment);
     child.setProcessChannelMode(QProcess::MergedChannels);
-    child.start(QCoreApplication::applicationFilePath(), {u"panelStaysOnScreen"_s});
+    child.start(QCoreApplication::applicationFilePath(),
+                {u"panelStaysOnScreen"_s, u"realPanelStaysOnScreen"_s});
     QVERIFY(child.waitForFinished(60000));
     const QByteArray output = child.readAll();
     QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0,
