@@ -278,6 +278,7 @@ private slots:
     void searchKeepsItsCaretThroughKillAndUndo();
     void copyPIDLeavesThePidAndToasts();
     void toastUndoClearsThenRuns();
+    void toastComesAndGoesInPlace();
     void actionsOutliveTheViewsTheyChange_data();
     void actionsOutliveTheViewsTheyChange();
     void emptyStates();
@@ -974,6 +975,84 @@ void TestPopover::actionsOutliveTheViewsTheyChange()
     QTRY_VERIFY(!carrier);
     QVERIFY(!panel.row(l.vite));
     QVERIFY(!panel.root.detailScreen());
+}
+
+namespace {
+QStringList loggedMessages;
+void logMessage(QtMsgType, const QMessageLogContext &, const QString &message)
+{
+    loggedMessages.append(message);
+}
+} // namespace
+
+// A toast slides in and out within its own place above the footer, with nothing written to
+// the output; once it has gone, the footer (Quit) stays where it was while the pointer is in
+// the panel, so a late click meant for Undo lands on nothing.
+void TestPopover::toastComesAndGoesInPlace()
+{
+    Views::Motion::setEnabled(true);
+    loggedMessages.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(logMessage);
+    const auto restore = qScopeGuard([previous] {
+        qInstallMessageHandler(previous);
+        Views::Motion::setEnabled(false);
+    });
+    Panel panel;
+    Listeners l(panel.clock);
+    panel.publish(l.all());
+    QVERIFY(panel.show());
+    panel.fit();
+    ListScreen *list = panel.list();
+    QAbstractButton *quit = list->quitButton();
+    const QWidget *footer = quit->parentWidget();
+    // Where the footer is in the panel, which follows its content's height (its top fixed).
+    const auto footerTop = [&] {
+        panel.fit();
+        return footer->mapTo(&panel.root, QPoint(0, 0)).y();
+    };
+    ToastBar *bar = list->toastBar();
+    const QWidget *place = bar->parentWidget();
+    // However far the bar has slid, it is drawn within its place (which clips it), and the
+    // place ends above the footer.
+    const auto barClearOfFooter = [&] {
+        return place->parentWidget() == footer->parentWidget() &&
+               place->geometry().bottom() < footer->y();
+    };
+
+    panel.root.resize(PopoverRoot::panelWidth, 900); // room for the toast as it comes
+    panel.store.showToast(u"Copied http://localhost:5173"_s);
+    for (int frame = 0; frame < 4; ++frame) {
+        QTest::qWait(16);
+        QVERIFY(barClearOfFooter());
+    }
+    // A newer toast while the first still slides in takes its place.
+    panel.store.showToast(u"Stopped storefront on :5173"_s, [] {});
+    for (int frame = 0; frame < 6; ++frame) {
+        QTest::qWait(16);
+        QVERIFY(barClearOfFooter());
+    }
+    QTRY_VERIFY(bar->isVisible() && !bar->graphicsEffect()); // in place
+    QVERIFY(barClearOfFooter());
+    QCOMPARE(bar->text(), u"Stopped storefront on :5173"_s);
+    const int withToast = footerTop();
+    QTest::mouseMove(bar->undoButton());
+    QTRY_VERIFY(list->underMouse());
+
+    panel.store.setToast(std::nullopt); // its time is up
+    QVERIFY(bar->isVisible());          // it leaves the way it came
+    QCOMPARE(bar->text(), u"Stopped storefront on :5173"_s);
+    QTRY_VERIFY(!bar->isVisible());
+    QCOMPARE(footerTop(), withToast);
+    // The late click meant for Undo finds the empty place, not Quit.
+    QTest::mouseClick(const_cast<QWidget *>(place), Qt::LeftButton, Qt::NoModifier,
+                      place->mapFromGlobal(QCursor::pos()));
+    QCOMPARE(panel.quits, 0);
+
+    // Once the pointer has left the list, the place closes.
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(list, &leave);
+    QTRY_VERIFY(footerTop() < withToast);
+    QCOMPARE(loggedMessages, QStringList());
 }
 
 void TestPopover::emptyStates()

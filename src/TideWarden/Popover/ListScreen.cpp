@@ -142,7 +142,9 @@ ListScreen::ListScreen(PortStore &store, AppSettings &settings, std::function<vo
     column->addWidget(m_scroll);
 
     m_toast = new ToastBar(store, this);
+    m_toast->hide();
     m_toastBox = padded(m_toast, {10, 0, 10, 8}, this);
+    m_toastBox->hide();
     column->addWidget(m_toastBox);
     column->addWidget(buildFooter());
 
@@ -236,13 +238,14 @@ QWidget *ListScreen::buildFooter()
     m_caption->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     row->addWidget(m_caption);
     row->addSpacing(6);
-    row->addWidget(new TextToolButton(
+    m_quitButton = new TextToolButton(
         tr("Quit"), tr("Ctrl+Q"), Color::primary(),
         [this] {
             if (m_quit)
                 m_quit();
         },
-        footer));
+        footer);
+    row->addWidget(m_quitButton);
     return footer;
 }
 
@@ -328,19 +331,39 @@ void ListScreen::refreshRows()
     m_scroll->setFixedHeight(std::clamp(measured, minimumListHeight, maximumListHeight));
 }
 
+// The bar slides within its own place above the footer, so it never covers the footer's
+// text. When it has left, its place stays while the pointer is over the screen: the footer
+// does not move up under a click meant for the bar.
 void ListScreen::refreshToast()
 {
     const std::optional<Toast> &toast = m_store.toast();
-    m_toast->refresh();
     if (!toast) {
-        m_toastBox->hide();
+        if (m_shownToast.isNull())
+            return;
         m_shownToast = QUuid();
+        Motion::slideDownOut(m_toast, toastSlide, toastMotion, [this] {
+            if (underMouse())
+                m_toastBox->setFixedHeight(m_toastBox->height());
+            else
+                m_toastBox->hide();
+        });
         return;
     }
+    m_toast->refresh(); // a leaving bar keeps its text
     if (toast->id == m_shownToast)
         return;
     m_shownToast = toast->id;
-    Motion::slideUpIn(m_toastBox, 12, 200);
+    releaseToastPlace();
+    m_toastBox->show();
+    Motion::slideUpIn(m_toast, toastSlide, toastMotion);
+}
+
+void ListScreen::releaseToastPlace()
+{
+    m_toastBox->setMinimumHeight(0);
+    m_toastBox->setMaximumHeight(QWIDGETSIZE_MAX);
+    if (m_toast->isHidden())
+        m_toastBox->hide();
 }
 
 QList<PortRowView *> ListScreen::rows() const
@@ -373,6 +396,18 @@ void ListScreen::focusSearch()
     if (!isVisible())
         return; // showing the screen focuses the field
     m_search->setFocus(Qt::OtherFocusReason);
+}
+
+void ListScreen::leaveEvent(QEvent *event)
+{
+    QWidget::leaveEvent(event);
+    releaseToastPlace();
+}
+
+void ListScreen::hideEvent(QHideEvent *event)
+{
+    QWidget::hideEvent(event);
+    releaseToastPlace();
 }
 
 void ListScreen::showEvent(QShowEvent *event)

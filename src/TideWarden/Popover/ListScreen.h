@@ -61,6 +61,7 @@ public:
     QString summary() const;
     QString footerCaption() const;
     Views::TextToolButton *killAllButton() const { return m_killAll; }
+    Views::TextToolButton *quitButton() const { return m_quitButton; }
     // The label of each segment button ("All", "Projects", "Services") and its count.
     SegmentPicker *segments() const { return m_segments; }
 
@@ -69,6 +70,8 @@ public:
 
 protected:
     void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
+    void leaveEvent(QEvent *event) override;
 
 private:
     QWidget *buildHeader();
@@ -78,6 +81,11 @@ private:
     void refresh();
     void refreshRows();
     void refreshToast();
+    // Lets the toast's place close again, at once when no bar is in it.
+    void releaseToastPlace();
+
+    static constexpr int toastSlide = 12;   // points the bar travels
+    static constexpr int toastMotion = 200; // ms
 
     PortStore &m_store;
     AppSettings &m_settings;
@@ -100,6 +108,7 @@ private:
     QUuid m_shownToast;
     Views::TextToolButton *m_killAll = nullptr;
     Views::ColorLabel *m_caption = nullptr;
+    Views::TextToolButton *m_quitButton = nullptr;
 };
 
 } // namespace TideWarden::Popover

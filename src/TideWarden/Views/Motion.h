@@ -5,6 +5,8 @@
 
 #include <QWidget>
 
+#include <functional>
+
 namespace TideWarden::Views::Motion {
 
 void setEnabled(bool enabled);
@@ -16,5 +18,10 @@ void fadeIn(QWidget *widget, int msecs);
 void fadeOut(QWidget *widget, int msecs);
 // Slides `widget` up by `distance` into its place while it fades in.
 void slideUpIn(QWidget *widget, int distance, int msecs);
+// The way back: slides `widget` down by `distance` while it fades out, then hides it and
+// calls `done`; at once with motion off.
+void slideDownOut(QWidget *widget, int distance, int msecs, std::function<void()> done);
+
+// A new transition on a widget stops the one that runs there and starts from where it stood.
 
 } // namespace TideWarden::Views::Motion
