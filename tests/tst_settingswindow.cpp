@@ -685,6 +685,47 @@ private slots:
         QTRY_COMPARE(shown(), (QStringList{name.trimmed(), u"+ Add"_s}));
     }
 
+    // Names the user typed, however long, are cut to fit: the window keeps its width and
+    // every switch, picker and chip stays inside it.
+    void longUserTextStaysInTheWindow_data()
+    {
+        QTest::addColumn<SettingsTab>("tab");
+        QTest::newRow("projects") << SettingsTab::projects;
+        QTest::newRow("ports") << SettingsTab::ports;
+    }
+    void longUserTextStaysInTheWindow()
+    {
+        QFETCH(SettingsTab, tab);
+        const QString name = u"m"_s.repeated(168);
+        SettingsData data;
+        data.markers.append({name + u".json"_s, true});
+        data.markers.append({name + u".toml"_s, false});
+        data.projectFolders = {QDir::homePath() + u"/"_s + name};
+        data.customNames = {CustomName{QUuid::createUuid(), 5432, name}};
+        data.hidden.append(TideWardenKit::HiddenRule::create(4000, 4010, name, name));
+        Window window(tab, data);
+        QCOMPARE(window.view.width(), SettingsView::viewWidth);
+        const int right = window.view.width();
+        int checked = 0;
+        for (const QWidget *widget : window.content()->findChildren<QWidget *>()) {
+            if (!widget->isVisibleTo(&window.view) || widget->isWindow())
+                continue;
+            const QRect shown(widget->mapTo(&window.view, QPoint(0, 0)), widget->size());
+            QVERIFY2(shown.right() < right,
+                     qPrintable(u"%1 reaches %2 of %3"_s
+                                    .arg(QString::fromLatin1(widget->metaObject()->className()))
+                                    .arg(shown.right())
+                                    .arg(right)));
+            ++checked;
+        }
+        QVERIFY(checked > 10);
+        QCOMPARE(ViewShots::save(&window.view, u"settings-long-text-"_s +
+                                                   QString::fromLatin1(QTest::currentDataTag()))
+                     .size(),
+                 2);
+        Views::Appearance::apply(Views::Scheme::light); // as the other tests expect
+    }
+
     void markerChips()
     {
         Window window(SettingsTab::projects);

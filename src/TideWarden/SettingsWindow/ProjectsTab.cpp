@@ -14,6 +14,8 @@
 #include <QPainter>
 #include <QTreeView>
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 
 namespace TideWarden::SettingsWindow {
@@ -50,9 +52,14 @@ public:
 
     bool isOn() const { return m_on; }
 
+    // A name too long for a chip of `widest` is cut in its middle, so that the row, which
+    // keeps each chip whole, stays within the window.
+    static constexpr int widest = 260;
+
     QSize sizeHint() const override
     {
-        return {fontMetrics().horizontalAdvance(text()) + 16, fontMetrics().height() + 6};
+        return {std::min(fontMetrics().horizontalAdvance(text()) + 2 * inset, widest),
+                fontMetrics().height() + 6};
     }
 
 protected:
@@ -73,10 +80,15 @@ protected:
                 Views::continuousRect(bounds.adjusted(0.25, 0.25, -0.25, -0.25), 4.75));
         }
         painter.setPen((m_on ? Color::primary() : Theme::secondary).resolved());
-        painter.drawText(bounds, Qt::AlignCenter, text());
+        const int room = width() - 2 * inset;
+        const bool fits = fontMetrics().horizontalAdvance(text()) <= room;
+        painter.drawText(bounds, Qt::AlignCenter | Qt::TextSingleLine,
+                         fits ? text() : fontMetrics().elidedText(text(), Qt::ElideMiddle, room));
     }
 
 private:
+    static constexpr int inset = 8;
+
     bool m_on;
 };
 
