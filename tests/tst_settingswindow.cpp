@@ -703,7 +703,13 @@ private slots:
         data.projectFolders = {QDir::homePath() + u"/"_s + name};
         data.customNames = {CustomName{QUuid::createUuid(), 5432, name}};
         data.hidden.append(TideWardenKit::HiddenRule::create(4000, 4010, name, name));
+        // A rule made by "Hide This Port…" carries the process's own name.
+        data.hidden.append(TideWardenKit::HiddenRule::create(4020, {}, u"a\nb\u202Ec"_s, {}));
         Window window(tab, data);
+        QStringList cells;
+        for (const auto *label : window.content()->findChildren<Views::ColorLabel *>())
+            cells.append(label->text());
+        QCOMPARE(cells.contains(u"a bc"_s), tab == SettingsTab::ports);
         QCOMPARE(window.view.width(), SettingsView::viewWidth);
         const int right = window.view.width();
         int checked = 0;

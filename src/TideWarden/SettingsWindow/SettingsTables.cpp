@@ -1,6 +1,7 @@
 #include "SettingsTables.h"
 
 #include "Fonts.h"
+#include "Formatting.h"
 #include "Icons.h"
 #include "Painting.h"
 #include "WindowShape.h"
@@ -86,7 +87,8 @@ TableRow::TableRow(int index, bool selected, QWidget *parent)
 Views::ColorLabel *TableRow::addText(const QString &text, const QFont &font,
                                      std::optional<int> width, qreal opacity)
 {
-    auto *label = new Views::ColorLabel(text, font, Theme::text, this);
+    auto *label =
+        new Views::ColorLabel(TideWardenKit::Format::oneLine(text), font, Theme::text, this);
     label->setOpacity(opacity);
     if (width)
         label->setFixedWidth(*width);

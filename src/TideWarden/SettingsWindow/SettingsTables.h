@@ -40,7 +40,7 @@ class TableRow : public QWidget
 public:
     TableRow(int index, bool selected, QWidget *parent = nullptr);
     // A text cell in the row's text colour (white while selected), `width` pixels wide or,
-    // without one, taking the remaining width.
+    // without one, taking the remaining width; on one line, as Format::oneLine shows it.
     Views::ColorLabel *addText(const QString &text, const QFont &font, std::optional<int> width,
                                qreal opacity = 1.0);
     void addCell(QWidget *cell, int stretch = 0);
