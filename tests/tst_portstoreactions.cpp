@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -34,6 +35,24 @@ ListeningPort listener(Port port, const QString &processName = u"node"_s,
     if (root)
         l.project = TideWardenKit::Project{u"app"_s, *root, u"package.json"_s, std::nullopt};
     return l;
+}
+
+// A store engine whose scans return `listeners`, and which finds no conflicts.
+PortStore::Engine scanning(const QList<ListeningPort> &listeners)
+{
+    PortStore::Engine engine;
+    engine.scan = [listeners](const TideWardenKit::ScanOptions &) { return listeners; };
+    engine.conflicts = [](const QSet<Port> &, const QList<ListeningPort> &, double) {
+        return QList<TideWardenKit::PortConflict>{};
+    };
+    return engine;
+}
+
+// Refreshes the store and waits until the scan's result has been applied.
+bool published(PortStore &store)
+{
+    const QFuture<void> done = store.refresh();
+    return QTest::qWaitFor([&done] { return done.isFinished(); });
 }
 
 } // namespace
@@ -175,10 +194,33 @@ private slots:
             projectRoot = root == u"vite"
                               ? makeFolder(QString::fromUtf8(QTest::currentDataTag()), files)
                               : root;
-        const auto address = m_store->url(listener(Port(port), u"node"_s, projectRoot));
+        // The project folder is looked at with the scan that publishes the listener.
+        const ListeningPort shown = listener(Port(port), u"node"_s, projectRoot);
+        PortStore store(*m_settings, scanning({shown}));
+        QVERIFY(published(store));
         QDir::setCurrent(current);
+        const auto address = store.url(shown);
         QVERIFY(address);
         QCOMPARE(address->toString(), expected);
+    }
+
+    // Typing in the search field reads every row's address again: no address waits on the
+    // disk. The certificate seen is the one the last scan found, until the next scan.
+    void urlFollowsTheScanNotTheDisk()
+    {
+        const QString root = makeFolder(u"scanned"_s, {u"localhost-key.pem"_s});
+        const ListeningPort vite = listener(5173, u"node"_s, root);
+        PortStore store(*m_settings, scanning({vite}));
+        QVERIFY(published(store));
+        QCOMPARE(store.url(vite)->toString(), u"https://localhost:5173"_s);
+
+        QVERIFY(QFile::remove(root + u"/localhost-key.pem"_s));
+        QCOMPARE(store.url(vite)->toString(), u"https://localhost:5173"_s);
+        QSignalSpy changes(&store, &PortStore::portsChanged);
+        QVERIFY(published(store));
+        QCOMPARE(store.url(vite)->toString(), u"http://localhost:5173"_s);
+        // The same listeners, another address: the rows are told.
+        QCOMPARE(changes.size(), 1);
     }
 
     void copyPutsTextOnTheClipboard_data()

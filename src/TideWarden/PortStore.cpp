@@ -214,7 +214,8 @@ void PortStore::startRefresh(std::function<void()> handled)
         this,
         [scan = m_engine.scan, conflicts = m_engine.conflicts, options = m_settings.scanOptions(),
          watched, searchConflicts] {
-            ScanResult result{scan(options), {}};
+            ScanResult result{scan(options), {}, {}};
+            result.certifiedRoots = certifiedRoots(result.listeners);
             if (searchConflicts)
                 result.conflicts = conflicts(watched, result.listeners, conflictWindowSeconds);
             return result;
@@ -233,7 +234,9 @@ void PortStore::applyScan(quint64 sequence, ScanResult result)
     if (sequence <= m_lastAppliedRefresh)
         return;
     m_lastAppliedRefresh = sequence;
-    setPorts(result.listeners);
+    const bool certificatesChanged = assign(m_certifiedRoots, std::move(result.certifiedRoots));
+    if (assign(m_ports, result.listeners) || certificatesChanged)
+        emit portsChanged();
     handleAlerts(result.listeners, result.conflicts);
     setHasLoaded(true);
 }

@@ -94,7 +94,8 @@ public:
 
     // --- Stored properties ---
 
-    // All listeners of the last published scan, before any filter, in scan order.
+    // All listeners of the last published scan, before any filter, in scan order. A scan
+    // that finds the same listeners but another local certificate signals a change too.
     const QList<ListeningPort> &ports() const { return m_ports; }
     void setPorts(QList<ListeningPort> ports);
     // A refresh has completed; never goes back to false.
@@ -273,6 +274,8 @@ private:
     {
         QList<ListeningPort> listeners;
         QList<PortConflict> conflicts;
+        // The listeners' project roots that hold a local development certificate.
+        QSet<QString> certifiedRoots;
     };
 
     void pollTurn(quint64 loop);
@@ -299,12 +302,16 @@ private:
     void relaunch(const QList<TideWardenKit::ProcessSnapshot> &snapshots);
     // Listener actions (PortStoreActions.cpp): the existing folder of its project, if any.
     std::optional<QString> projectFolder(const ListeningPort &listener) const;
+    // Lists the folder: called with the scan, off the GUI thread.
     static bool hasLocalCert(const QString &folder);
+    static QSet<QString> certifiedRoots(const QList<ListeningPort> &listeners);
 
     AppSettings &m_settings;
     Engine m_engine;
 
     QList<ListeningPort> m_ports;
+    // Worked out with the scan that published m_ports, so that no address waits on the disk.
+    QSet<QString> m_certifiedRoots;
     bool m_hasLoaded = false;
     Route m_route = Route::list();
     std::optional<KillRequest> m_confirm;

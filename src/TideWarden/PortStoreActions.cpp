@@ -21,8 +21,8 @@ namespace TideWarden {
 
 namespace {
 
-// A project root is read on the GUI thread each time a row shows its address, so the
-// listing stops after this many names; a certificate further down is not seen.
+// A project root is listed with every scan, so the listing stops after this many names; a
+// certificate further down is not seen.
 constexpr int certListingLimit = 2048;
 
 QString loopbackAddress(const TideWardenKit::ListeningPort &listener)
@@ -53,12 +53,27 @@ bool PortStore::hasLocalCert(const QString &folder)
     return false;
 }
 
+QSet<QString> PortStore::certifiedRoots(const QList<ListeningPort> &listeners)
+{
+    QSet<QString> roots;
+    for (const ListeningPort &listener : listeners) {
+        if (listener.project)
+            roots.insert(listener.project->root);
+    }
+    QSet<QString> certified;
+    for (const QString &root : std::as_const(roots)) {
+        if (hasLocalCert(root))
+            certified.insert(root);
+    }
+    return certified;
+}
+
 std::optional<QUrl> PortStore::url(const ListeningPort &listener) const
 {
     const SettingsData &data = m_settings.data();
     const bool https =
         data.useHTTPS && (listener.port == 443 || listener.port == 8443 ||
-                          (listener.project && hasLocalCert(listener.project->root)));
+                          (listener.project && m_certifiedRoots.contains(listener.project->root)));
     // Built from its parts: nothing of the listener but its port number goes in.
     QUrl address;
     address.setScheme(https ? u"https"_s : u"http"_s);
