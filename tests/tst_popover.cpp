@@ -2,6 +2,7 @@
 // keyboard, the segments, the rows and their menus, the toast, the empty state and the
 // heights, with a picture of each screen in light and dark.
 
+#include "AccessibleTree.h"
 #include "DesktopSession.h"
 #include "DetailScreen.h"
 #include "EmptyState.h"
@@ -30,6 +31,7 @@
 #include "ProjectResolver.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
@@ -284,6 +286,8 @@ private slots:
     void emptyStates();
     void heights();
     void outsideTextIsShownAsText();
+    void accessibility_data();
+    void accessibility();
     void oddNamesReadAsWritten_data();
     void oddNamesReadAsWritten();
     void screens();
@@ -1267,6 +1271,63 @@ void TestPopover::oddNamesReadAsWritten()
     ViewShots::save(&panel.root,
                     u"list-odd-name-"_s +
                         QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'-'));
+}
+
+void TestPopover::accessibility_data()
+{
+    QTest::addColumn<bool>("confirming");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QAccessible::Role>("role");
+    QTest::addColumn<QStringList>("states"); // those set; a leading "!" for those not set
+    QTest::addColumn<QString>("child");      // the name of an element it holds, if any
+    QTest::newRow("selected segment")
+        << false << u"All"_s << QAccessible::Button << QStringList{u"selected"_s} << QString();
+    QTest::newRow("other segment") << false << u"Services"_s << QAccessible::Button
+                                   << QStringList{u"!selected"_s} << QString();
+    QTest::newRow("icon button by its tooltip")
+        << false << u"Rescan (Ctrl+R)"_s << QAccessible::Button << QStringList() << QString();
+    QTest::newRow("row holding its buttons")
+        << false << u":5432 PostgreSQL 15"_s << QAccessible::ListItem << QStringList()
+        << u"Kill postgres (pid 812)"_s;
+    QTest::newRow("search field") << false << u"Filter by port, process or folder"_s
+                                  << QAccessible::EditableText << QStringList() << QString();
+    QTest::newRow("modal confirmation") << true << u"Kill confirmation"_s << QAccessible::Dialog
+                                        << QStringList{u"modal"_s} << u"Cancel"_s;
+}
+
+// What assistive technologies read from the panel's real widgets.
+void TestPopover::accessibility()
+{
+    QFETCH(bool, confirming);
+    QFETCH(QString, name);
+    QFETCH(QAccessible::Role, role);
+    QFETCH(QStringList, states);
+    QFETCH(QString, child);
+    Panel panel;
+    Listeners l(panel.clock);
+    panel.publish(l.all());
+    QVERIFY(panel.show());
+    if (confirming)
+        panel.store.setConfirm(KillRequest::single(l.postgres.id(), false));
+
+    QAccessibleInterface *found = AccessibleTree::named(&panel.root, name);
+    QVERIFY2(found, qPrintable(name));
+    QCOMPARE(found->role(), role);
+    QCOMPARE(AccessibleTree::unmetStates(found, states), QStringList());
+    if (!child.isEmpty()) {
+        const QList<QAccessibleInterface *> inside = AccessibleTree::below(found);
+        QVERIFY(std::ranges::any_of(inside, [&](QAccessibleInterface *element) {
+            return element != found && element->text(QAccessible::Name) == child;
+        }));
+    }
+    // The panel's shortcuts (Find, Rescan, Settings, Quit, Back) are no elements: only the
+    // visible buttons that carry the same actions are.
+    const QList<QAccessibleInterface *> all =
+        AccessibleTree::below(QAccessible::queryAccessibleInterface(&panel.root));
+    for (const QString &hidden : {u"Find"_s, u"Rescan"_s, u"Settings"_s, u"Back"_s})
+        QVERIFY(std::ranges::none_of(all, [&](QAccessibleInterface *element) {
+            return element->text(QAccessible::Name) == hidden;
+        }));
 }
 
 void TestPopover::screens()

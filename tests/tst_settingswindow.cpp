@@ -1,4 +1,5 @@
 #include "AboutTab.h"
+#include "AccessibleTree.h"
 #include "AlertsTab.h"
 #include "AppSettings.h"
 #include "DesktopEntries.h"
@@ -16,6 +17,7 @@
 #include "ColorLabel.h"
 #include "Theme.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QContextMenuEvent>
 #include <QDir>
@@ -1327,6 +1329,62 @@ private slots:
         QCOMPARE(image.pixelColor(bar->mapTo(&view, QPoint(1, bar->height() - 2))), ground);
         // Away from the corners the header and the bar keep their shade.
         QVERIFY(image.pixelColor(header->mapTo(&view, QPoint(40, 2))) != ground);
+    }
+
+    // What assistive technologies read from the settings' real widgets: each control named
+    // by its row, its label or its placeholder, with the role and states its painting shows.
+    void accessibility_data()
+    {
+        QTest::addColumn<SettingsTab>("tab");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QAccessible::Role>("role");
+        // The states set, a leading "!" for those not set, "label T" for a labelling element.
+        QTest::addColumn<QStringList>("states");
+        const auto row = [](const char *name, SettingsTab tab, const QString &element,
+                            QAccessible::Role role, const QStringList &states) {
+            QTest::newRow(name) << tab << element << role << states;
+        };
+        using A = QAccessible;
+        const SettingsTab general = SettingsTab::general;
+        row("switch row", general, u"Launch at login"_s, A::CheckBox, {u"checked"_s});
+        // A pop-up menu's name is its value; its row's title is its label.
+        row("picker row", general, u"Live (recommended)"_s, A::ComboBox, {u"label Refresh"_s});
+        row("segment row", general, u"Send signal"_s, A::Grouping, {});
+        row("selected segment", general, u"SIGTERM"_s, A::Button, {u"selected"_s});
+        row("other segment", general, u"SIGKILL"_s, A::Button, {u"!selected"_s});
+        row("selected tab", general, u"General"_s, A::PageTab, {u"selected"_s});
+        row("other tab", general, u"About"_s, A::PageTab, {u"!selected"_s});
+        row("port field", SettingsTab::ports, u"Lowest port"_s, A::EditableText, {});
+        row("plus", SettingsTab::ports, u"Add hidden port"_s, A::Button, {u"!disabled"_s});
+        row("plus of the folders", SettingsTab::projects, u"Add folder"_s, A::Button, {});
+        row("minus, nothing selected", SettingsTab::projects, u"Remove folder"_s, A::Button,
+            {u"disabled"_s});
+        row("chip's cross", SettingsTab::alerts, u"Stop watching 5173"_s, A::Button, {});
+        row("add field", SettingsTab::alerts, u"Add watched port"_s, A::EditableText, {});
+        row("link", SettingsTab::alerts, u"Open Notification Settings…"_s, A::Link, {});
+    }
+    void accessibility()
+    {
+        QFETCH(SettingsTab, tab);
+        QFETCH(QString, name);
+        QFETCH(QAccessible::Role, role);
+        QFETCH(QStringList, states);
+        Window window(tab);
+        QAccessibleInterface *found = AccessibleTree::named(&window.view, name);
+        QVERIFY2(found, qPrintable(name));
+        QCOMPARE(found->role(), role);
+        QStringList flags;
+        for (const QString &expected : states) {
+            if (!expected.startsWith(u"label "_s)) {
+                flags.append(expected);
+                continue;
+            }
+            QStringList labels;
+            for (const auto &[element, relation] : found->relations(QAccessible::Label))
+                labels.append(element->text(QAccessible::Name));
+            QCOMPARE(labels, QStringList{expected.mid(6)});
+        }
+        QCOMPARE(AccessibleTree::unmetStates(found, flags), QStringList());
     }
 
     // Every tab and the welcome window, light and dark, for a person to look at.

@@ -5,6 +5,7 @@
 // has the Kill, Force Kill and Cancel buttons. A click on the dimmed area cancels. The texts
 // follow the store and the settings while the card is open.
 
+#include "Accessibility.h"
 #include "PortStore.h"
 
 #include <QWidget>
@@ -19,7 +20,8 @@ namespace TideWarden::Popover {
 
 class CardGround;
 
-class KillConfirmOverlay : public QWidget
+// To assistive technologies a modal dialog that holds the card's texts and buttons.
+class KillConfirmOverlay : public QWidget, public Views::AccessibleControl
 {
     Q_OBJECT
 
@@ -41,6 +43,9 @@ public:
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
+
+    QAccessible::Role accessibleRole() const override { return QAccessible::Dialog; }
+    void addAccessibleStates(QAccessible::State &state) const override { state.modal = true; }
 
 protected:
     void paintEvent(QPaintEvent *event) override;

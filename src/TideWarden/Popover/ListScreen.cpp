@@ -207,6 +207,7 @@ QWidget *ListScreen::buildSearchField()
     m_search->setFrame(false);
     m_search->setFont(Fonts::ui(13));
     m_search->setPlaceholderText(tr("Filter by port, process or folder"));
+    m_search->setAccessibleName(m_search->placeholderText());
     m_search->setAttribute(Qt::WA_MacShowFocusRect, false);
     QPalette clear = m_search->palette();
     clear.setColor(QPalette::Base, Qt::transparent);

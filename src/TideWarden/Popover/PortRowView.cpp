@@ -166,6 +166,7 @@ void PortRowView::refresh()
     const ListeningPort &l = m_listener;
     m_chip->setText(QStringLiteral(":%1").arg(l.port));
     m_name->setText(Format::oneLine(m_store.displayName(l)));
+    setAccessibleName(m_chip->text() + u' ' + m_name->text());
     m_pin->setVisible(m_store.settings().data().pinned.contains(QString::number(l.port)));
 
     const std::optional<QString> badge = m_store.badge(l);

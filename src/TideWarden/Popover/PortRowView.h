@@ -8,6 +8,7 @@
 // A row is built once per listener id and updated in place on every change (hover survives a
 // rescan); everything it shows is read from the listener and the store at update time.
 
+#include "Accessibility.h"
 #include "Models.h"
 
 #include <QPointer>
@@ -29,7 +30,9 @@ namespace TideWarden::Popover {
 
 class RowContextMenu;
 
-class PortRowView : public QWidget
+// To assistive technologies a list item named by its port and listener, holding its
+// texts and buttons as elements of their own.
+class PortRowView : public QWidget, public Views::AccessibleControl
 {
     Q_OBJECT
 
@@ -43,6 +46,8 @@ public:
     bool isHovering() const { return m_hovering; }
     // The menu a secondary click opened, while it is open.
     RowContextMenu *contextMenu() const;
+
+    QAccessible::Role accessibleRole() const override { return QAccessible::ListItem; }
 
 protected:
     void paintEvent(QPaintEvent *event) override;

@@ -37,9 +37,17 @@ void SegmentButton::setSelected(bool selected)
     if (selected == m_selected)
         return;
     m_selected = selected;
-    // What assistive technologies read as the selected trait.
-    setAccessibleDescription(selected ? tr("selected") : QString());
+    QAccessible::State changed;
+    changed.selected = true;
+    QAccessibleStateChangeEvent event(this, changed);
+    QAccessible::updateAccessibility(&event);
     update();
+}
+
+void SegmentButton::addAccessibleStates(QAccessible::State &state) const
+{
+    state.selectable = true;
+    state.selected = m_selected;
 }
 
 QSize SegmentButton::sizeHint() const

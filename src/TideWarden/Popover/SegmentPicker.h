@@ -3,6 +3,7 @@
 // The three-way segment picker of the list: "All", "Projects" and "Services", each with its
 // count; the selected one stands on a raised light capsule.
 
+#include "Accessibility.h"
 #include "PortStoreTypes.h"
 
 #include <QAbstractButton>
@@ -15,7 +16,7 @@ class PortStore;
 
 namespace TideWarden::Popover {
 
-class SegmentButton : public QAbstractButton
+class SegmentButton : public QAbstractButton, public Views::AccessibleControl
 {
     Q_OBJECT
 
@@ -30,6 +31,9 @@ public:
     void setSelected(bool selected);
 
     QSize sizeHint() const override;
+
+    QAccessible::Role accessibleRole() const override { return QAccessible::Button; }
+    void addAccessibleStates(QAccessible::State &state) const override;
 
 protected:
     void paintEvent(QPaintEvent *event) override;

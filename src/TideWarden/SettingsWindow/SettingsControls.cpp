@@ -22,7 +22,7 @@ constexpr int segmentHeight = 22;
 constexpr int segmentPadding = 12;
 
 // One segment: the title centred; the selected one lies on a raised face.
-class Segment : public QAbstractButton
+class Segment : public QAbstractButton, public Views::AccessibleControl
 {
 public:
     Segment(const QString &title, QWidget *parent) : QAbstractButton(parent)
@@ -37,6 +37,13 @@ public:
     QSize sizeHint() const override
     {
         return {fontMetrics().horizontalAdvance(text()) + 2 * segmentPadding, segmentHeight};
+    }
+
+    QAccessible::Role accessibleRole() const override { return QAccessible::Button; }
+    void addAccessibleStates(QAccessible::State &state) const override
+    {
+        state.selectable = true;
+        state.selected = isChecked();
     }
 
 protected:

@@ -4,6 +4,8 @@
 // segmented control. They report the user's own action (clicked, segmentClicked) and stay
 // silent when code sets them.
 
+#include "Accessibility.h"
+
 #include <QAbstractButton>
 #include <QButtonGroup>
 #include <QWidget>
@@ -11,38 +13,43 @@
 namespace TideWarden::SettingsWindow {
 
 // A small on/off switch: a rounded track, accent-tinted when on, with a round knob.
-class SwitchButton : public QAbstractButton
+class SwitchButton : public QAbstractButton, public Views::AccessibleControl
 {
     Q_OBJECT
 
 public:
     explicit SwitchButton(QWidget *parent = nullptr);
     QSize sizeHint() const override;
+    // A check box to assistive technologies, named by its row.
+    QAccessible::Role accessibleRole() const override { return QAccessible::CheckBox; }
 
 protected:
     void paintEvent(QPaintEvent *event) override;
 };
 
 // A text button in the link style: accent text and a pointing hand, grey while disabled.
-class LinkButton : public QAbstractButton
+class LinkButton : public QAbstractButton, public Views::AccessibleControl
 {
     Q_OBJECT
 
 public:
     LinkButton(const QString &title, const QFont &font, QWidget *parent = nullptr);
     QSize sizeHint() const override;
+    QAccessible::Role accessibleRole() const override { return QAccessible::Link; }
 
 protected:
     void paintEvent(QPaintEvent *event) override;
 };
 
-// A row of joined segments, one of them selected.
-class SegmentedControl : public QWidget
+// A row of joined segments, one of them selected. To assistive technologies a group, named
+// by its row, of segments marked selected.
+class SegmentedControl : public QWidget, public Views::AccessibleControl
 {
     Q_OBJECT
 
 public:
     explicit SegmentedControl(const QStringList &titles, QWidget *parent = nullptr);
+    QAccessible::Role accessibleRole() const override { return QAccessible::Grouping; }
 
     // -1 selects none.
     void setCurrentIndex(int index);

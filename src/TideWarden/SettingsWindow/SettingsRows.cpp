@@ -5,6 +5,7 @@
 
 #include <QEvent>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -117,6 +118,12 @@ SRow::SRow(const QString &title, const std::optional<QString> &subtitle, QWidget
     layout->addStretch(1);
     control->setParent(this);
     control->setAccessibleName(title);
+    // The control's own label, hidden from view: where a control's name is its value (a
+    // pop-up menu on Linux), assistive technologies find the title through this label.
+    auto *label = new QLabel(title, this);
+    label->setTextFormat(Qt::PlainText);
+    label->setBuddy(control);
+    label->hide();
     layout->addWidget(control, 0, Qt::AlignVCenter);
     setMinimumHeight(38);
 }

@@ -1,5 +1,6 @@
 #include "SettingsView.h"
 
+#include "Accessibility.h"
 #include "AlertsTab.h"
 #include "Fonts.h"
 #include "GeneralTab.h"
@@ -28,7 +29,7 @@ namespace {
 
 // One tab of the bar: the symbol over the title, accent-coloured on a faint rounded fill
 // while selected.
-class TabButton : public QAbstractButton
+class TabButton : public QAbstractButton, public Views::AccessibleControl
 {
 public:
     TabButton(SettingsTab tab, QWidget *parent) : QAbstractButton(parent), m_tab(tab)
@@ -39,6 +40,13 @@ public:
         setCheckable(true);
         setCursor(Qt::PointingHandCursor);
         setFocusPolicy(Qt::TabFocus);
+    }
+
+    QAccessible::Role accessibleRole() const override { return QAccessible::PageTab; }
+    void addAccessibleStates(QAccessible::State &state) const override
+    {
+        state.selectable = true;
+        state.selected = isChecked();
     }
 
     // The label is at least 66 wide, padded 6 left and right, 6 above and 5 below.

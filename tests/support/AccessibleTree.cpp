@@ -1,0 +1,46 @@
+#include "AccessibleTree.h"
+
+#include <QHash>
+#include <QWidget>
+
+namespace AccessibleTree {
+
+QAccessibleInterface *named(QWidget *root, const QString &name)
+{
+    QAccessibleInterface *found = nullptr;
+    for (QWidget *widget : root->findChildren<QWidget *>()) {
+        QAccessibleInterface *element = QAccessible::queryAccessibleInterface(widget);
+        if (widget->isVisible() && element && element->text(QAccessible::Name) == name)
+            found = element;
+    }
+    return found;
+}
+
+QList<QAccessibleInterface *> below(QAccessibleInterface *element)
+{
+    QList<QAccessibleInterface *> all{element};
+    for (int i = 0; i < element->childCount(); ++i) {
+        if (QAccessibleInterface *child = element->child(i))
+            all += below(child);
+    }
+    return all;
+}
+
+QStringList unmetStates(QAccessibleInterface *element, const QStringList &expected)
+{
+    const QAccessible::State state = element->state();
+    const QHash<QString, bool> flags{{QStringLiteral("selected"), bool(state.selected)},
+                                     {QStringLiteral("checked"), bool(state.checked)},
+                                     {QStringLiteral("disabled"), bool(state.disabled)},
+                                     {QStringLiteral("modal"), bool(state.modal)}};
+    QStringList unmet;
+    for (const QString &word : expected) {
+        const bool set = !word.startsWith(u'!');
+        const QString flag = set ? word : word.mid(1);
+        if (!flags.contains(flag) || flags.value(flag) != set)
+            unmet.append(word);
+    }
+    return unmet;
+}
+
+} // namespace AccessibleTree

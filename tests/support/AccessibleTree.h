@@ -1,0 +1,27 @@
+#pragma once
+
+// What assistive technologies are told, read through Qt's accessibility interfaces of real
+// widgets: the element a widget of a window presents under a name, the elements below one,
+// and the states of one spelt as words.
+
+#include <QAccessible>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+class QWidget;
+
+namespace AccessibleTree {
+
+// The element of a visible widget inside `root` whose name is `name`; the last one found
+// when several are; null when none is.
+QAccessibleInterface *named(QWidget *root, const QString &name);
+
+// `element` and every element below it.
+QList<QAccessibleInterface *> below(QAccessibleInterface *element);
+
+// Which of `expected` ("selected", "checked", "disabled", "modal"; "!selected" for one that
+// must not be set) do not hold for `element`, as words; empty when all hold.
+QStringList unmetStates(QAccessibleInterface *element, const QStringList &expected);
+
+} // namespace AccessibleTree
