@@ -47,7 +47,7 @@ public:
     };
 
     HostWindow(QWidget *content, QSize initial, Style style, std::function<void()> onClose = {})
-        : QWidget(nullptr, windowFlags(style)), m_content(content), m_style(style),
+        : QWidget(nullptr, flagsFor(style)), m_content(content), m_style(style),
           m_onClose(std::move(onClose))
     {
         setAttribute(Qt::WA_DeleteOnClose, false);
@@ -94,7 +94,7 @@ protected:
     }
 
 private:
-    static Qt::WindowFlags windowFlags(Style style)
+    static Qt::WindowFlags flagsFor(Style style)
     {
         Qt::WindowFlags flags =
             Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint;
