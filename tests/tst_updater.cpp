@@ -121,7 +121,8 @@ public:
     {
         UpdateFeed::Request request;
         request.address = url(path);
-        request.tls.setCaCertificates({authority});
+        request.tls = QSslConfiguration::defaultConfiguration();
+        request.tls->setCaCertificates({authority});
         request.timeout = 2s;
         return request;
     }

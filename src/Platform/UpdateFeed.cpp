@@ -94,7 +94,7 @@ void fetch(QNetworkAccessManager &network, const Request &request, QObject *cont
         return;
     }
     QNetworkRequest get(request.address);
-    get.setSslConfiguration(request.tls);
+    get.setSslConfiguration(request.tls.value_or(QSslConfiguration::defaultConfiguration()));
     get.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
                      QNetworkRequest::NoLessSafeRedirectPolicy);
     get.setMaximumRedirectsAllowed(3);

@@ -42,7 +42,9 @@ bool isNewer(const QVersionNumber &latest, const QVersionNumber &current);
 struct Request
 {
     QUrl address;
-    QSslConfiguration tls = QSslConfiguration::defaultConfiguration(); // whom to trust
+    // Whom to trust; absent: the system's authorities. The default configuration is taken
+    // only when a fetch starts, since reading it loads the TLS libraries.
+    std::optional<QSslConfiguration> tls;
     qint64 maxBytes = 64 * 1024;
     std::chrono::milliseconds timeout = std::chrono::seconds(20); // for the whole fetch
 };

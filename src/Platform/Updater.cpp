@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QNetworkAccessManager>
 #include <QSaveFile>
 
 #include <algorithm>
@@ -40,6 +41,8 @@ Updater::Updater(UpdaterSettings settings, QObject *parent)
         m_lastCheck = QDateTime::fromString(state.value(lastCheckKey).toString(), Qt::ISODate);
     }
 }
+
+Updater::~Updater() = default;
 
 void Updater::start()
 {
@@ -81,7 +84,9 @@ void Updater::check()
 {
     m_checking = true;
     m_timer.stop();
-    UpdateFeed::fetch(m_network, m_settings.feed, this,
+    if (!m_network)
+        m_network = std::make_unique<QNetworkAccessManager>();
+    UpdateFeed::fetch(*m_network, m_settings.feed, this,
                       [this](const UpdateFeed::Result &result) { finishCheck(result); });
 }
 

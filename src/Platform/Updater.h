@@ -11,13 +11,13 @@
 #include "UpdateFeed.h"
 
 #include <QDateTime>
-#include <QNetworkAccessManager>
 #include <QObject>
 #include <QString>
 #include <QTimer>
 #include <QVersionNumber>
 
 #include <chrono>
+#include <memory>
 
 namespace Platform {
 
@@ -35,6 +35,7 @@ class Updater : public QObject
 
 public:
     explicit Updater(UpdaterSettings settings, QObject *parent = nullptr);
+    ~Updater() override;
 
     bool isEnabled() const { return !m_settings.feed.address.isEmpty(); }
 
@@ -71,7 +72,9 @@ private:
     bool m_checking = false;
     bool m_userWaiting = false; // the user asked, so the result is shown whatever it is
     QTimer m_timer;
-    QNetworkAccessManager m_network;
+    // Made for the first check: a network manager loads the TLS libraries, megabytes that a
+    // program whose checks are off, or not yet due, has no use for.
+    std::unique_ptr<QNetworkAccessManager> m_network;
 };
 
 } // namespace Platform
