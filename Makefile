@@ -5,7 +5,8 @@
 # `make fuzz` builds the fuzz targets with clang's libFuzzer, ASan and UBSan and runs each
 # for FUZZ_SECONDS;
 # `make bench` installs ss, lsof and strace, builds and runs the scan benchmark;
-# `make bench-app` runs the application benchmark (the app beside an ss loop, on a load);
+# `make bench-app` runs the application benchmark (the app beside an ss loop) on both load
+# shapes, the default one and the wide one;
 # `make install` builds the application and installs it into PREFIX (default ~/.local);
 # `make run` installs it and starts it in the background, replacing a running one;
 # `make snapshots` renders every screen with the demonstration data, light and dark, into
@@ -95,4 +96,5 @@ bench-app:
 	scripts/install-deps.sh build bench
 	$(CONFIGURE)
 	cmake --build $(BUILD_DIR) -j $(JOBS) --target app_bench
-	$(BUILD_DIR)/bench/app_bench $(BENCH_ARGS)
+	$(BUILD_DIR)/bench/app_bench --shape default $(BENCH_ARGS)
+	$(BUILD_DIR)/bench/app_bench --shape wide $(BENCH_ARGS)

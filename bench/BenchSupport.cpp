@@ -1,5 +1,7 @@
 #include "BenchSupport.h"
 
+#include "SyntheticLoad.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <stdexcept>
@@ -35,6 +37,15 @@ QJsonObject toJson(const Spread &spread)
             {QStringLiteral("q3"), spread.q3},
             {QStringLiteral("min"), spread.min},
             {QStringLiteral("max"), spread.max}};
+}
+
+QJsonObject toJson(const LoadConfig &load, size_t sockets)
+{
+    return {{QStringLiteral("shape"), QString::fromStdString(load.shape)},
+            {QStringLiteral("processes"), load.processes},
+            {QStringLiteral("descriptors"), load.descriptors},
+            {QStringLiteral("crowded"), load.crowded},
+            {QStringLiteral("listeners"), qint64(sockets)}};
 }
 
 bool hasIPv6()

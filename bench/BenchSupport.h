@@ -27,6 +27,10 @@ struct Target
     bool met() const { return measured && value <= limit; }
 };
 
+struct LoadConfig;
+// The load as the benchmarks' JSON line names it; `sockets` is what it listens on.
+QJsonObject toJson(const LoadConfig &load, size_t sockets);
+
 // True when this machine can bind an IPv6 loopback socket.
 bool hasIPv6();
 // Room for the load's descriptors in every load process.

@@ -291,13 +291,45 @@ void FixtureTree::writeFixtures() const
     }
 }
 
+std::optional<LoadConfig> LoadConfig::named(const std::string &shape)
+{
+    if (shape == "default")
+        return LoadConfig();
+    if (shape == "wide")
+        return LoadConfig{.shape = shape,
+                          .processes = 2000,
+                          .descriptors = 200,
+                          .listeners = 200,
+                          .crowded = 3000};
+    return std::nullopt;
+}
+
+int LoadConfig::mostDescriptors() const
+{
+    const int share = (listeners + processes - 1) / processes;
+    return std::max(descriptors, 3 + share + crowded);
+}
+
+std::string LoadConfig::description() const
+{
+    std::string text = "shape " + shape + ": " + std::to_string(processes) + " processes x " +
+                       std::to_string(descriptors) + " descriptors, " + std::to_string(listeners) +
+                       " listening sockets";
+    if (crowded > 0)
+        text += ", " + std::to_string(crowded) + " more in the first process";
+    return text;
+}
+
 SyntheticLoad::SyntheticLoad(const LoadConfig &config, const FixtureTree &tree, bool ipv6)
     : m_ipv6(ipv6)
 {
-    // listener j belongs to process j * processes / listeners: spread evenly.
+    // listener j belongs to process j * processes / listeners: spread evenly. The crowded
+    // ones come after them, all in the first process.
     std::vector<std::vector<int>> listenersOf(size_t(config.processes));
     for (int j = 0; j < config.listeners; ++j)
         listenersOf[size_t(qint64(j) * config.processes / config.listeners)].push_back(j);
+    for (int j = config.listeners; j < config.listeners + config.crowded; ++j)
+        listenersOf[0].push_back(j);
 
     int ready[2];
     if (::pipe2(ready, O_CLOEXEC) != 0)

@@ -11,6 +11,7 @@
 // process that waits for the benchmark's end on a pipe.
 
 #include <cstdint>
+#include <optional>
 #include <set>
 #include <string>
 #include <sys/types.h>
@@ -18,9 +19,21 @@
 
 struct LoadConfig
 {
+    std::string shape = "default";
     int processes = 400;
     int descriptors = 150; // open descriptors per process, stdio and listeners included
-    int listeners = 200;
+    int listeners = 200;   // spread evenly over the processes
+    int crowded = 0;       // listeners that the first process holds besides its share
+
+    // The counts of a named shape: "default", many processes with a few sockets each, or
+    // "wide", where one process holds thousands of listening sockets beside thousands of
+    // processes with a couple of hundred descriptors each. Nothing for another name.
+    static std::optional<LoadConfig> named(const std::string &shape);
+    // The most descriptors that one load process holds.
+    int mostDescriptors() const;
+    // "shape wide: 2000 processes x 200 descriptors, 200 listening sockets, 3000 more in
+    // the first process".
+    std::string description() const;
 };
 
 struct PidPort

@@ -11,13 +11,14 @@
 // damage to the panel's window that the X server reports (XDamage), so the figure covers
 // the whole way from the request to pixels in the window.
 
+#include "BenchOptions.h"
 #include "BenchSupport.h"
 #include "ChildRun.h"
 #include "DesktopSession.h"
 #include "Interrupt.h"
+#include "PrivateNetwork.h"
 #include "SyntheticLoad.h"
 
-#include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
@@ -57,6 +58,24 @@ struct Settings
     int opens = 20;
     QString app = QStringLiteral(TIDEWARDEN_PATH);
 };
+
+// What the application is to stay within on each load shape: on the default one what a
+// tray program should cost, on the wide one (thousands of listeners) a bound that still
+// grows with the listeners but never with their square.
+struct Limits
+{
+    const char *memoryName;
+    double memoryMB;
+    const char *toggleName;
+    double toggleMs;
+};
+
+Limits limitsOf(const LoadConfig &load)
+{
+    if (load.shape == "wide")
+        return {"VmRSS < 100 MB", 100, "toggle to paint < 100 ms", 100};
+    return {"VmRSS < 40 MB", 40, "toggle to paint < 30 ms", 30};
+}
 
 double msSince(Clock::time_point start)
 {
@@ -289,62 +308,21 @@ std::vector<double> measureOpens(const QDBusConnection &bus, const QString &disp
     return times;
 }
 
-std::optional<Settings> parseSettings(const QStringList &arguments)
+// Nothing when the benchmark is to run, else the exit code.
+std::optional<int> parseSettings(const QStringList &arguments, Settings &settings)
 {
-    QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral(
+    BenchOptions options(QStringLiteral(
         "Benchmarks the running application against an ss loop on a synthetic load."));
-    const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
-                                  QStringLiteral("Show this help."));
-    const Settings defaults;
-    const auto numberOption = [](const char *name, const char *text, int value) {
-        return QCommandLineOption(QString::fromLatin1(name), QString::fromLatin1(text),
-                                  QStringLiteral("n"), QString::number(value));
-    };
-    const QCommandLineOption processes =
-        numberOption("processes", "Idle load processes (default 400).", defaults.load.processes);
-    const QCommandLineOption descriptors =
-        numberOption("descriptors", "Open descriptors per load process (default 150).",
-                     defaults.load.descriptors);
-    const QCommandLineOption listeners =
-        numberOption("listeners", "Listening sockets spread over the load (default 200).",
-                     defaults.load.listeners);
-    const QCommandLineOption seconds =
-        numberOption("seconds", "Length of the CPU measurement (default 60).", defaults.seconds);
-    const QCommandLineOption opens =
-        numberOption("opens", "Measured panel opens (default 20).", defaults.opens);
-    const QCommandLineOption app(
-        QStringLiteral("app"),
-        QStringLiteral("The tidewarden executable (default: the built one)."),
-        QStringLiteral("path"), defaults.app);
-    parser.addOptions({help, processes, descriptors, listeners, seconds, opens, app});
-    const auto fail = [&](const QString &message) {
-        std::cerr << message.toStdString() << "\n\n" << parser.helpText().toStdString();
-        return std::nullopt;
-    };
-    if (!parser.parse(arguments))
-        return fail(parser.errorText());
-    if (parser.isSet(help)) {
-        std::cout << parser.helpText().toStdString();
-        return std::nullopt;
-    }
-    Settings settings;
-    settings.app = parser.value(app);
-    const auto number = [&](const QCommandLineOption &option, int minimum, int &into) {
-        bool ok = false;
-        const int value = parser.value(option).toInt(&ok);
-        if (!ok || value < minimum)
-            return false;
-        into = value;
-        return true;
-    };
-    if (!number(processes, 1, settings.load.processes) ||
-        !number(descriptors, 3, settings.load.descriptors) ||
-        !number(listeners, 0, settings.load.listeners) || !number(seconds, 5, settings.seconds) ||
-        !number(opens, 1, settings.opens))
-        return fail(QStringLiteral("Every count must be a whole number (processes and opens at "
-                                   "least 1, descriptors at least 3, seconds at least 5)."));
-    return settings;
+    options.addLoad(settings.load);
+    options.addNumber(QStringLiteral("seconds"),
+                      QStringLiteral("Length of the CPU measurement (default 60)."), 5,
+                      settings.seconds);
+    options.addNumber(QStringLiteral("opens"), QStringLiteral("Measured panel opens (default 20)."),
+                      1, settings.opens);
+    options.addText(QStringLiteral("app"),
+                    QStringLiteral("The tidewarden executable (default: the built one)."),
+                    QStringLiteral("path"), settings.app);
+    return options.parse(arguments);
 }
 
 int benchmark(const Settings &settings)
@@ -352,14 +330,21 @@ int benchmark(const Settings &settings)
     const std::string ssPath = findTool("ss");
     if (ssPath.empty())
         throw std::runtime_error("ss is not installed (Debian package iproute2)");
-    raiseDescriptorLimit(settings.load.descriptors);
+    raiseDescriptorLimit(settings.load.mostDescriptors());
+    // Other programs' listening sockets come and go on a shared machine, and every new one
+    // sends a scanner through every process. In a network namespace of the benchmark's
+    // own, which the load, the application and ss all share, only the load's sockets are
+    // seen, as on an idle machine.
+    const QString sharedNetwork = enterPrivateNetwork();
     const bool ipv6 = hasIPv6();
     FixtureTree tree;
 
-    std::cout << "Application benchmark: " << settings.load.processes << " processes x "
-              << settings.load.descriptors << " descriptors, " << settings.load.listeners
-              << " listening sockets; " << settings.seconds << " s of CPU time, then "
-              << settings.opens << " panel opens\nStarting the load..." << std::flush;
+    std::cout << "Application benchmark, " << settings.load.description() << "; "
+              << settings.seconds << " s of CPU time, then " << settings.opens
+              << " panel opens\nNetwork: "
+              << (sharedNetwork.isEmpty() ? std::string("a namespace of the benchmark's own")
+                                          : "the machine's, " + sharedNetwork.toStdString())
+              << "\nStarting the load..." << std::flush;
     const SyntheticLoad load(settings.load, tree, ipv6);
     std::cout << " " << load.processCount() << " processes, " << load.socketCount()
               << " listeners\n";
@@ -421,10 +406,11 @@ int benchmark(const Settings &settings)
               << format(toggle.q1) << " " << format(toggle.q3) << "], max " << format(toggle.max)
               << " ms over " << opens.size() << " opens\n";
 
+    const Limits limits = limitsOf(settings.load);
     const Target targets[] = {
         {"CPU <= 0.2 x ss loop", cpuRatio, 0.2, ssCpuMs > 0},
-        {"VmRSS < 60 MB", rss * 1.048576, 60, rss > 0},
-        {"toggle to paint < 30 ms", toggle.median, 30, !opens.empty()},
+        {limits.memoryName, rss * 1.048576, limits.memoryMB, rss > 0},
+        {limits.toggleName, toggle.median, limits.toggleMs, !opens.empty()},
     };
     std::cout << "Targets:";
     QJsonObject targetJson;
@@ -438,10 +424,8 @@ int benchmark(const Settings &settings)
     }
     std::cout << "\n\n";
     const QJsonObject json{
-        {QStringLiteral("load"),
-         QJsonObject{{QStringLiteral("processes"), settings.load.processes},
-                     {QStringLiteral("descriptors"), settings.load.descriptors},
-                     {QStringLiteral("listeners"), qint64(load.socketCount())}}},
+        {QStringLiteral("load"), toJson(settings.load, load.socketCount())},
+        {QStringLiteral("private_network"), sharedNetwork.isEmpty()},
         {QStringLiteral("window_ms"), windowMs},
         {QStringLiteral("app_cpu_ms"), appCpuMs},
         {QStringLiteral("ss_loop_cpu_ms"), ssCpuMs},
@@ -461,15 +445,12 @@ int benchmark(const Settings &settings)
 int main(int argc, char **argv)
 {
     QCoreApplication application(argc, argv);
-    const auto settings = parseSettings(application.arguments());
-    if (!settings)
-        return application.arguments().contains(QLatin1String("--help")) ||
-                       application.arguments().contains(QLatin1String("-h"))
-                   ? 0
-                   : 2;
-    Interrupt::install(size_t(settings->load.processes) + 8);
+    Settings settings;
+    if (const auto exitCode = parseSettings(application.arguments(), settings))
+        return *exitCode;
+    Interrupt::install(size_t(settings.load.processes) + 8);
     try {
-        return benchmark(*settings);
+        return benchmark(settings);
     } catch (const Interrupt::Interrupted &interrupted) {
         std::cerr << "\nInterrupted; the load and the application are gone.\n";
         Interrupt::dieOf(interrupted.signal);

@@ -9,6 +9,7 @@
 // program that scans once and, in a second run, twice; the difference is one scan as
 // the application repeats it, without process start-up.
 
+#include "BenchOptions.h"
 #include "BenchSupport.h"
 #include "ChildRun.h"
 #include "Interrupt.h"
@@ -17,7 +18,6 @@
 #include "PortScanner.h"
 #include "ProcessInspector.h"
 
-#include <QCommandLineParser>
 #include <QJsonDocument>
 #include <QJsonObject>
 
@@ -260,6 +260,12 @@ QJsonObject toJson(const SyscallCounts &counts)
     return object;
 }
 
+QJsonObject withIPv6(QJsonObject load, bool ipv6)
+{
+    load.insert(QStringLiteral("ipv6"), ipv6);
+    return load;
+}
+
 void printRow(const Contender &contender)
 {
     if (!contender.available) {
@@ -285,62 +291,23 @@ int runScanChild(int scans)
     return 0;
 }
 
-std::optional<Settings> parseSettings(const QStringList &arguments)
+// Nothing when the benchmark is to run, else the exit code.
+std::optional<int> parseSettings(const QStringList &arguments, Settings &settings)
 {
-    QCommandLineParser parser;
-    parser.setApplicationDescription(
+    BenchOptions options(
         QStringLiteral("Benchmarks the listener scan against ss and lsof on a synthetic load."));
-    const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
-                                  QStringLiteral("Show this help."));
-    const Settings defaults;
-    const auto numberOption = [](const char *name, const char *text, int value) {
-        return QCommandLineOption(QString::fromLatin1(name), QString::fromLatin1(text),
-                                  QStringLiteral("n"), QString::number(value));
-    };
-    const QCommandLineOption processes =
-        numberOption("processes", "Idle load processes (default 400).", defaults.load.processes);
-    const QCommandLineOption descriptors =
-        numberOption("descriptors", "Open descriptors per load process (default 150).",
-                     defaults.load.descriptors);
-    const QCommandLineOption listeners =
-        numberOption("listeners", "Listening sockets spread over the load (default 200).",
-                     defaults.load.listeners);
-    const QCommandLineOption rounds =
-        numberOption("rounds", "Measured rounds (default 15).", defaults.rounds);
-    const QCommandLineOption warmup =
-        numberOption("warmup", "Warm-up rounds, not measured (default 3).", defaults.warmup);
-    parser.addOptions({help, processes, descriptors, listeners, rounds, warmup});
-    const auto fail = [&](const QString &message) {
-        std::cerr << message.toStdString() << "\n\n" << parser.helpText().toStdString();
-        return std::nullopt;
-    };
-    if (!parser.parse(arguments))
-        return fail(parser.errorText());
-    if (parser.isSet(help)) {
-        std::cout << parser.helpText().toStdString();
-        return std::nullopt;
-    }
-    Settings settings;
-    const auto number = [&](const QCommandLineOption &option, int minimum, int &into) {
-        bool ok = false;
-        const int value = parser.value(option).toInt(&ok);
-        if (!ok || value < minimum)
-            return false;
-        into = value;
-        return true;
-    };
-    if (!number(processes, 1, settings.load.processes) ||
-        !number(descriptors, 3, settings.load.descriptors) ||
-        !number(listeners, 0, settings.load.listeners) || !number(rounds, 1, settings.rounds) ||
-        !number(warmup, 0, settings.warmup))
-        return fail(QStringLiteral("Every count must be a whole number (processes and rounds "
-                                   "at least 1, descriptors at least 3)."));
-    return settings;
+    options.addLoad(settings.load);
+    options.addNumber(QStringLiteral("rounds"), QStringLiteral("Measured rounds (default 15)."), 1,
+                      settings.rounds);
+    options.addNumber(QStringLiteral("warmup"),
+                      QStringLiteral("Warm-up rounds, not measured (default 3)."), 0,
+                      settings.warmup);
+    return options.parse(arguments);
 }
 
 int benchmark(const Settings &settings)
 {
-    raiseDescriptorLimit(settings.load.descriptors);
+    raiseDescriptorLimit(settings.load.mostDescriptors());
     const bool ipv6 = hasIPv6();
     FixtureTree tree;
     const std::string ssPath = findTool("ss");
@@ -349,11 +316,9 @@ int benchmark(const Settings &settings)
 
     utsname system = {};
     ::uname(&system);
-    std::cout << "Listener scan benchmark: " << settings.load.processes << " processes x "
-              << settings.load.descriptors << " descriptors, " << settings.load.listeners
-              << " listening sockets (" << (ipv6 ? "IPv4 and IPv6" : "IPv4 only")
-              << ", loopback and wildcard); " << settings.rounds << " rounds after "
-              << settings.warmup << " warm-up rounds\n"
+    std::cout << "Listener scan benchmark, " << settings.load.description() << " ("
+              << (ipv6 ? "IPv4 and IPv6" : "IPv4 only") << ", loopback and wildcard); "
+              << settings.rounds << " rounds after " << settings.warmup << " warm-up rounds\n"
               << "Machine: " << std::thread::hardware_concurrency() << " CPUs, Linux "
               << system.release << ", " << ProcessInspector::allPIDs().size()
               << " processes before the load\n\n";
@@ -444,11 +409,7 @@ int benchmark(const Settings &settings)
     std::cout << "\n\n";
 
     const QJsonObject json{
-        {QStringLiteral("load"),
-         QJsonObject{{QStringLiteral("processes"), settings.load.processes},
-                     {QStringLiteral("descriptors"), settings.load.descriptors},
-                     {QStringLiteral("listeners"), qint64(load.socketCount())},
-                     {QStringLiteral("ipv6"), ipv6}}},
+        {QStringLiteral("load"), withIPv6(toJson(settings.load, load.socketCount()), ipv6)},
         {QStringLiteral("rounds"), settings.rounds},
         {QStringLiteral("warmup"), settings.warmup},
         {QStringLiteral("scan"), toJson(scan)},
@@ -488,15 +449,12 @@ int main(int argc, char **argv)
     if (arguments.size() == 3 && arguments[1] == QLatin1String("--scan-child"))
         return runScanChild(std::max(1, arguments[2].toInt()));
 
-    const auto settings = parseSettings(arguments);
-    if (!settings)
-        return arguments.contains(QLatin1String("--help")) ||
-                       arguments.contains(QLatin1String("-h"))
-                   ? 0
-                   : 2;
-    Interrupt::install(size_t(settings->load.processes) + 8);
+    Settings settings;
+    if (const auto exitCode = parseSettings(arguments, settings))
+        return *exitCode;
+    Interrupt::install(size_t(settings.load.processes) + 8);
     try {
-        return benchmark(*settings);
+        return benchmark(settings);
     } catch (const Interrupt::Interrupted &interrupted) {
         std::cerr << "\nInterrupted; the load is gone and its folder removed.\n";
         Interrupt::dieOf(interrupted.signal);

@@ -5,6 +5,7 @@
 
 #include "IncrementalScanner.h"
 #include "PortScanner.h"
+#include "PrivateNetwork.h"
 #include "ProjectTree.h"
 #include "TestProcess.h"
 
@@ -14,32 +15,13 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include <net/if.h>
 #include <netinet/in.h>
-#include <sched.h>
-#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 using namespace TideWardenKit;
 
 namespace {
-
-// Enters a new network namespace with its loopback interface up; empty, or why not.
-QString enterPrivateNetwork()
-{
-    if (::unshare(CLONE_NEWNET) != 0)
-        return QStringLiteral("unshare(CLONE_NEWNET): %1")
-            .arg(QString::fromLocal8Bit(strerror(errno)));
-    const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    ifreq request{};
-    std::strncpy(request.ifr_name, "lo", IFNAMSIZ - 1);
-    const bool up = fd >= 0 && ::ioctl(fd, SIOCGIFFLAGS, &request) == 0 &&
-                    (request.ifr_flags |= IFF_UP, ::ioctl(fd, SIOCSIFFLAGS, &request) == 0);
-    if (fd >= 0)
-        ::close(fd);
-    return up ? QString() : QStringLiteral("cannot bring the loopback interface up");
-}
 
 // The process family helper, driven one command at a time.
 class Family
