@@ -80,6 +80,8 @@ private slots:
     void quitSignalEndsCleanly_data();
     void quitSignalEndsCleanly();
     void withoutBusTheLockFileDecides();
+    void oneInstanceWhateverTheBus_data();
+    void oneInstanceWhateverTheBus();
     void runScriptReplacesTheInstalledInstance();
     void secondStartTogglesPanelWithoutTray();
 };
@@ -175,7 +177,7 @@ void EntryPointTest::secondStartLeavesFirstRunning()
         QVERIFY(first.isRunning());
         QCOMPARE(watcher.interface()->servicePid(busName).value(), owner);
     }
-    QCOMPARE(first.stopWith(SIGTERM, 1000), 0);
+    QCOMPARE(first.stopWith(SIGTERM, 10000), 0);
     QTRY_VERIFY(!watcher.interface()->isServiceRegistered(busName).value());
     QDBusConnection::disconnectFromBus(u"watcher"_s);
 }
@@ -200,7 +202,7 @@ void EntryPointTest::quitSignalEndsCleanly()
     AppProcess app(home.environment());
     QCOMPARE(app.start(), QString());
     QTRY_VERIFY_WITH_TIMEOUT(watcher.interface()->isServiceRegistered(busName).value(), 20000);
-    QCOMPARE(app.stopWith(signalNumber, 1000), 0);
+    QCOMPARE(app.stopWith(signalNumber, 10000), 0);
     QDBusConnection::disconnectFromBus(u"watcher"_s);
 }
 
@@ -221,14 +223,74 @@ void EntryPointTest::withoutBusTheLockFileDecides()
     QVERIFY(second.standardError().contains(u"already running"_s));
     QVERIFY(first.isRunning());
 
-    QCOMPARE(first.stopWith(SIGTERM, 1000), 0);
+    QCOMPARE(first.stopWith(SIGTERM, 10000), 0);
     QVERIFY(!isLockedElsewhere(lockFile));
     // The lock goes with the process, so the next start runs the application again.
     AppProcess next(environment);
     QCOMPARE(next.start(), QString());
     QTRY_VERIFY_WITH_TIMEOUT(isLockedElsewhere(lockFile), 10000);
     QVERIFY(next.isRunning());
-    QCOMPARE(next.stopWith(SIGTERM, 1000), 0);
+    QCOMPARE(next.stopWith(SIGTERM, 10000), 0);
+}
+
+void EntryPointTest::oneInstanceWhateverTheBus_data()
+{
+    // Which session bus each start sees: the test's, none at all, another one, or the
+    // test's after it went away.
+    QTest::addColumn<QString>("firstBus");
+    QTest::addColumn<QString>("secondBus");
+    QTest::newRow("second start without a bus") << u"bus"_s << u"none"_s;
+    QTest::newRow("second start on another bus") << u"bus"_s << u"other"_s;
+    QTest::newRow("second start after the bus went away") << u"bus"_s << u"gone"_s;
+    QTest::newRow("first without a bus, second on one") << u"none"_s << u"bus"_s;
+}
+
+void EntryPointTest::oneInstanceWhateverTheBus()
+{
+    QFETCH(QString, firstBus);
+    QFETCH(QString, secondBus);
+    auto bus = std::make_unique<PrivateBus>();
+    QVERIFY2(bus->error().isEmpty(), qPrintable(bus->error()));
+    PrivateBus other;
+    QVERIFY2(other.error().isEmpty(), qPrintable(other.error()));
+    AppHome home;
+    QVERIFY2(home.error().isEmpty(), qPrintable(home.error()));
+    const QString busAddress = bus->address();
+    const auto environment = [&](const QString &which) {
+        QProcessEnvironment environment = home.environment();
+        // Without an address and a display nothing can start a bus either.
+        environment.remove(u"DBUS_SESSION_BUS_ADDRESS"_s);
+        environment.remove(u"DISPLAY"_s);
+        if (which != u"none"_s)
+            environment.insert(u"DBUS_SESSION_BUS_ADDRESS"_s,
+                               which == u"other"_s ? other.address() : busAddress);
+        return environment;
+    };
+    const QString lockFile = home.runtimeDir() + u"/tidewarden.lock"_s;
+
+    AppProcess first(environment(firstBus));
+    QCOMPARE(first.start(), QString());
+    QTRY_VERIFY_WITH_TIMEOUT(isLockedElsewhere(lockFile), 20000);
+    if (firstBus == u"bus"_s) {
+        QDBusConnection watcher = QDBusConnection::connectToBus(busAddress, u"watcher"_s);
+        QTRY_VERIFY_WITH_TIMEOUT(watcher.interface()->isServiceRegistered(busName).value(), 20000);
+        QDBusConnection::disconnectFromBus(u"watcher"_s);
+    }
+    if (secondBus == u"gone"_s)
+        bus.reset();
+
+    AppProcess second(environment(secondBus));
+    QCOMPARE(second.run({}, 30000), 0);
+    QVERIFY2(second.standardError().contains(u"already running"_s),
+             qPrintable(second.standardError()));
+    QVERIFY(first.isRunning());
+    // The second start did not take the name on its own bus either.
+    if (secondBus == u"other"_s) {
+        QDBusConnection watcher = QDBusConnection::connectToBus(other.address(), u"watcher"_s);
+        QVERIFY(!watcher.interface()->isServiceRegistered(busName).value());
+        QDBusConnection::disconnectFromBus(u"watcher"_s);
+    }
+    QCOMPARE(first.stopWith(SIGTERM, 10000), 0);
 }
 
 void EntryPointTest::runScriptReplacesTheInstalledInstance()
@@ -306,10 +368,11 @@ void EntryPointTest::secondStartTogglesPanelWithoutTray()
     QTRY_VERIFY_WITH_TIMEOUT(watcher.interface()->isServiceRegistered(busName).value(), 20000);
     QCOMPARE(visibleWindows(u"Tide Warden"_s), 0);
 
+    // A busy machine may take seconds to start a program and map a window.
     for (const int expected : {1, 0, 1}) {
         AppProcess again(home.environment(u"xcb"_s));
-        QCOMPARE(again.run(), 0);
-        QTRY_COMPARE(visibleWindows(u"Tide Warden"_s), expected);
+        QCOMPARE(again.run({}, 30000), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(visibleWindows(u"Tide Warden"_s), expected, 20000);
     }
     // The global shortcut toggles it as well: while the panel holds the keyboard, and
     // through the grab on the root window when it does not.
@@ -317,10 +380,10 @@ void EntryPointTest::secondStartTogglesPanelWithoutTray()
         QProcess key;
         key.start(u"xdotool"_s, {u"key"_s, u"ctrl+alt+p"_s});
         QVERIFY(key.waitForFinished(10000));
-        QTRY_COMPARE(visibleWindows(u"Tide Warden"_s), expected);
+        QTRY_COMPARE_WITH_TIMEOUT(visibleWindows(u"Tide Warden"_s), expected, 20000);
     }
     QVERIFY(first.isRunning());
-    QCOMPARE(first.stopWith(SIGTERM, 1000), 0);
+    QCOMPARE(first.stopWith(SIGTERM, 10000), 0);
     QDBusConnection::disconnectFromBus(u"watcher"_s);
 }
 

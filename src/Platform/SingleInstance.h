@@ -1,10 +1,12 @@
 #pragma once
 
-// Keeps one running instance per user session. The instance owns the name
-// "org.tidewarden.TideWarden" on the session bus and answers its TogglePanel method; a
-// later start finds the name taken, calls TogglePanel on the owner and ends. Where there
-// is no session bus, a lock file in the user's runtime folder ($XDG_RUNTIME_DIR) marks
-// the running instance instead; a later start then ends without reaching it.
+// Keeps one running instance per user, whatever the session bus does. Every instance
+// takes a lock on a file in the user's runtime folder ($XDG_RUNTIME_DIR); the kernel
+// drops it when the process ends, however it ends. The instance that holds the lock also
+// owns the name "org.tidewarden.TideWarden" on its session bus, if it has one, and
+// answers TogglePanel there. A later start that finds the lock held (or the name owned)
+// calls TogglePanel and ends; when it cannot reach the running instance (no bus, another
+// bus, or the bus went away), it ends all the same.
 
 #include <QObject>
 
@@ -16,14 +18,12 @@ class SingleInstance : public QObject
 
 public:
     enum class Role {
-        // This process is the session's instance.
+        // This process is the user's instance.
         first,
         // Another instance runs and toggled its panel on request.
         handedOver,
-        // Another instance runs, but did not answer in time.
-        unanswered,
-        // Another instance holds the lock file (no session bus).
-        lockedElsewhere,
+        // Another instance runs, but this start could not reach it.
+        unreachable,
     };
 
     static constexpr const char *busName = "org.tidewarden.TideWarden";
@@ -33,8 +33,8 @@ public:
     explicit SingleInstance(QObject *parent = nullptr);
     ~SingleInstance() override;
 
-    // Decides this process's role, waiting at most `timeoutMs` for each of the (at most
-    // two) bus calls. Called once, before the application shows anything.
+    // Decides this process's role, waiting at most `timeoutMs` for the bus. Called once,
+    // before the application shows anything.
     Role claim(int timeoutMs = 2000);
 
 signals:
@@ -42,8 +42,9 @@ signals:
     void toggleRequested();
 
 private:
-    Role claimOnBus(int timeoutMs);
-    Role claimLockFile();
+    bool takeLock();
+    bool takeBusName(int timeoutMs);
+    Role handOver(int timeoutMs);
 
     int m_lockFd = -1;
 };

@@ -1,5 +1,5 @@
 // The program's entry point: the snapshot mode when the command line asks for it,
-// otherwise the tray application, once per session.
+// otherwise the tray application, once per user.
 
 #include "AppDelegate.h"
 #include "QuitSignals.h"
@@ -23,21 +23,12 @@ QStringList argumentList(int argc, char **argv)
     return arguments;
 }
 
-// The exit status of a start that found another instance running.
+// The exit status of a start that found another instance running: 0, since the user's
+// instance runs, whether or not this start could reach it.
 int handOver(Platform::SingleInstance::Role role)
 {
-    switch (role) {
-    case Platform::SingleInstance::Role::handedOver:
-        return 0;
-    case Platform::SingleInstance::Role::lockedElsewhere:
+    if (role == Platform::SingleInstance::Role::unreachable)
         std::fputs("Tide Warden is already running.\n", stderr);
-        return 0;
-    case Platform::SingleInstance::Role::unanswered:
-        std::fputs("Tide Warden is already running but did not answer.\n", stderr);
-        return 1;
-    case Platform::SingleInstance::Role::first:
-        break;
-    }
     return 0;
 }
 
