@@ -17,6 +17,8 @@ private slots:
     void execArgument_data();
     void execArgument();
     void entryWrittenRewrittenAndRemoved();
+    void isEnabled_data();
+    void isEnabled();
     void unwritableConfigFails_data();
     void unwritableConfigFails();
     void liesIn_data();
@@ -89,6 +91,39 @@ void AutostartTest::entryWrittenRewrittenAndRemoved()
     QVERIFY(!QFile::exists(path));
     // Removing a missing entry is no failure.
     QVERIFY(Autostart::setEnabled(false, u"/usr/bin/tidewarden"_s));
+}
+
+void AutostartTest::isEnabled_data()
+{
+    QTest::addColumn<QByteArray>("entry");
+    QTest::addColumn<bool>("expected");
+    QTest::newRow("written by the program") << QByteArray() << true;
+    QTest::newRow("Hidden") << QByteArray("[Desktop Entry]\nExec=tw\nHidden=true\n") << false;
+    QTest::newRow("GNOME switch off, spaced")
+        << QByteArray("[Desktop Entry]\nExec=tw\nX-GNOME-Autostart-enabled = false\n") << false;
+    QTest::newRow("keys of another group")
+        << QByteArray("[Desktop Entry]\nExec=tw\n[Desktop Action a]\nHidden=true\n") << true;
+    QTest::newRow("commented out") << QByteArray("[Desktop Entry]\n#Hidden=true\n") << true;
+    QTest::newRow("no entry group") << QByteArray("Hidden=false\n") << false;
+    QTest::newRow("folder in its place") << QByteArray("/") << false;
+}
+
+void AutostartTest::isEnabled()
+{
+    QFETCH(QByteArray, entry);
+    QFETCH(bool, expected);
+    QVERIFY(!Autostart::isEnabled());
+    if (entry.isEmpty()) {
+        QVERIFY(Autostart::setEnabled(true, u"/usr/bin/tidewarden"_s));
+    } else if (entry == "/") {
+        QVERIFY(QDir().mkpath(Autostart::entryPath()));
+    } else {
+        QVERIFY(QDir().mkpath(QFileInfo(Autostart::entryPath()).path()));
+        QFile file(Autostart::entryPath());
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(entry);
+    }
+    QCOMPARE(Autostart::isEnabled(), expected);
 }
 
 void AutostartTest::unwritableConfigFails_data()

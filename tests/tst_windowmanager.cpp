@@ -2,9 +2,12 @@
 // settings in a temporary config home.
 
 #include "AppDelegate.h"
+#include "Autostart.h"
+#include "ColorLabel.h"
 #include "ContentFit.h"
 #include "DesktopSession.h"
 #include "PopoverPanel.h"
+#include "SettingsRows.h"
 #include "SettingsView.h"
 #include "StatusItemController.h"
 #include "WelcomeView.h"
@@ -129,6 +132,8 @@ private slots:
     void firstLaunchShowsWelcomeAndLeavesLoginItem();
     void getStartedOpensPanelAndLoginItem();
     void loginItemFollowsSetting();
+    void launchFollowsTheAutostartEntry_data();
+    void launchFollowsTheAutostartEntry();
     void loginItemFailureShowsToastOnce();
     void refusedSaveShowsToastOnce();
     void notInstalledLeavesLoginItem();
@@ -279,8 +284,11 @@ void WindowManagerTest::loginItemFollowsSetting()
     SettingsData data;
     data.hasOnboarded = true;
     auto delegate = launched(data);
-    QVERIFY(QFile::exists(autostartEntry()));
     QVERIFY(!delegate->windows()->welcomeWindow());
+    // No entry at launch: the setting follows it and is off.
+    QVERIFY(!delegate->settings().data().launchAtLogin);
+    delegate->settings().update([](SettingsData &d) { d.launchAtLogin = true; });
+    QTRY_VERIFY(QFile::exists(autostartEntry()));
 
     delegate->settings().update([](SettingsData &d) { d.launchAtLogin = false; });
     QTRY_VERIFY(!QFile::exists(autostartEntry()));
@@ -294,6 +302,67 @@ void WindowManagerTest::loginItemFollowsSetting()
     QVERIFY(!QFile::exists(autostartEntry()));
 }
 
+void WindowManagerTest::launchFollowsTheAutostartEntry_data()
+{
+    // An entry as an earlier run wrote it, then as the desktop's startup settings left it.
+    const QByteArray written = "[Desktop Entry]\nType=Application\nName=Tide Warden\n"
+                               "Exec=/opt/old/bin/tidewarden\nX-GNOME-Autostart-enabled=true\n";
+    QTest::addColumn<QByteArray>("entry");
+    QTest::addColumn<bool>("stored");
+    QTest::addColumn<bool>("enabled");
+    QTest::newRow("turned off by Xfce") << written + "Hidden=true\n" << true << false;
+    QTest::newRow("turned off by GNOME")
+        << QByteArray(written).replace("enabled=true", "enabled=false") << true << false;
+    QTest::newRow("removed") << QByteArray() << true << false;
+    QTest::newRow("on, as stored") << written << true << true;
+    QTest::newRow("turned on by the desktop") << written + "[Desktop Action x]\nHidden=true\n"
+                                              << false << true;
+}
+
+void WindowManagerTest::launchFollowsTheAutostartEntry()
+{
+    QFETCH(QByteArray, entry);
+    QFETCH(bool, stored);
+    QFETCH(bool, enabled);
+    if (!entry.isNull()) {
+        QVERIFY(QDir().mkpath(m_config->path() + u"/autostart"_s));
+        QFile file(autostartEntry());
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(entry);
+    }
+    SettingsData data;
+    data.hasOnboarded = true;
+    data.launchAtLogin = stored;
+    auto delegate = launched(data);
+    QCoreApplication::processEvents();
+
+    // The entry wins and is left as it is; the setting, saved, and its switch follow it.
+    QCOMPARE(delegate->settings().data().launchAtLogin, enabled);
+    QCOMPARE(fileContents(autostartEntry()), entry);
+    QCOMPARE(QFile::exists(autostartEntry()), !entry.isNull());
+    QCOMPARE(SettingsData::load().launchAtLogin, enabled);
+    delegate->windows()->showSettings(SettingsTab::general);
+    SettingsWindow::SToggleRow *row = nullptr;
+    for (auto *candidate :
+         delegate->windows()->settingsWindow()->findChildren<SettingsWindow::SToggleRow *>()) {
+        const auto *title = candidate->findChild<Views::ColorLabel *>(u"rowTitle"_s);
+        if (title && title->text() == u"Launch at login"_s)
+            row = candidate;
+    }
+    QVERIFY(row);
+    QCOMPARE(row->toggle()->isChecked(), enabled);
+    QVERIFY(!delegate->store()->toast());
+
+    // A change made in Tide Warden writes the entry, or removes it.
+    QTest::mouseClick(row->toggle(), Qt::LeftButton);
+    QCOMPARE(delegate->settings().data().launchAtLogin, !enabled);
+    QTRY_COMPARE(Platform::Autostart::isEnabled(), !enabled);
+    QCOMPARE(QFile::exists(autostartEntry()), !enabled);
+    if (!enabled)
+        QVERIFY(fileContents(autostartEntry())
+                    .contains("\nExec=\"/opt/tide warden/bin/tidewarden\"\n"));
+}
+
 void WindowManagerTest::loginItemFailureShowsToastOnce()
 {
     // A file where the autostart folder belongs: the entry cannot be written, also by root.
@@ -303,10 +372,14 @@ void WindowManagerTest::loginItemFailureShowsToastOnce()
     SettingsData data;
     data.hasOnboarded = true;
     auto delegate = launched(data);
-    QVERIFY(delegate->store()->toast());
+    // There is no entry to follow at launch, and nothing is written.
+    QCoreApplication::processEvents();
+    QVERIFY(!delegate->store()->toast());
+    QSignalSpy toasts(delegate->store(), &PortStore::toastChanged);
+    delegate->settings().update([](SettingsData &d) { d.launchAtLogin = true; });
+    QVERIFY(toasts.wait(1000));
     QCOMPARE(delegate->store()->toast()->text, u"Couldn't change launch at login"_s);
 
-    QSignalSpy toasts(delegate->store(), &PortStore::toastChanged);
     delegate->settings().update([](SettingsData &d) { d.playSound = true; });
     QVERIFY(!toasts.wait(200));
     // Switching it off removes nothing that is there: no failure. On again fails again.

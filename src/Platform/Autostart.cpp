@@ -1,5 +1,7 @@
 #include "Autostart.h"
 
+#include "DesktopEntries.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -86,6 +88,13 @@ QString execArgument(const QString &argument)
         }
     }
     return escaped;
+}
+
+bool isEnabled()
+{
+    const auto entry = DesktopEntries::read(entryPath());
+    return entry && entry->keys.value(u"Hidden"_s) != u"true" &&
+           entry->keys.value(u"X-GNOME-Autostart-enabled"_s) != u"false";
 }
 
 bool setEnabled(bool enabled, const QString &executable)

@@ -15,6 +15,10 @@ QString entryPath();
 // '%' doubled, and then escaped once more as a string value.
 QString execArgument(const QString &argument);
 
+// True when the entry is there and starts the program at login: desktops turn it off in
+// the same file, with Hidden=true (Xfce) or X-GNOME-Autostart-enabled=false (GNOME).
+bool isEnabled();
+
 // Writes the entry (atomically) so that `executable` starts at login, or removes it.
 // False when the entry could not be written or removed; a missing entry counts as
 // removed.

@@ -84,17 +84,25 @@ bool canRun(const QString &program)
 
 std::optional<Entry> usableEntry(const QString &path)
 {
-    const auto content = TideWardenKit::BoundedFile::readText(path, entrySizeLimit);
-    auto keys = content ? mainGroup(*content) : std::nullopt;
-    if (!keys || keys->value(u"Hidden"_s) == u"true")
+    auto entry = read(path);
+    if (!entry || entry->keys.value(u"Hidden"_s) == u"true")
         return std::nullopt;
-    const QString tryExec = keys->value(u"TryExec"_s);
+    const QString tryExec = entry->keys.value(u"TryExec"_s);
     if (!tryExec.isEmpty() && !canRun(tryExec))
         return std::nullopt;
-    return Entry{path, std::move(*keys)};
+    return entry;
 }
 
 } // namespace
+
+std::optional<Entry> read(const QString &path)
+{
+    const auto content = TideWardenKit::BoundedFile::readText(path, entrySizeLimit);
+    auto keys = content ? mainGroup(*content) : std::nullopt;
+    if (!keys)
+        return std::nullopt;
+    return Entry{path, std::move(*keys)};
+}
 
 std::optional<Entry> find(const QString &desktopId)
 {

@@ -22,6 +22,10 @@ struct Entry
     QHash<QString, QString> keys;
 };
 
+// The [Desktop Entry] group of the file at `path`, whatever its keys say; absent when the
+// file cannot be read or has no such group.
+std::optional<Entry> read(const QString &path);
+
 // The entry that stands for `desktopId`, absent when the application is not installed.
 std::optional<Entry> find(const QString &desktopId);
 

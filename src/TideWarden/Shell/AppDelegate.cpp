@@ -77,6 +77,7 @@ void AppDelegate::launch()
     };
 
     setUpHotKey();
+    adoptLoginItem();
     observeSettings();
     subscribeToSleep();
     m_store->startPolling();
@@ -154,6 +155,19 @@ void AppDelegate::observeSettings()
 void AppDelegate::subscribeToSleep()
 {
     Notifier::shared().offerBeforeSleep(QDBusConnection::systemBus());
+}
+
+// The autostart entry holds what the user chose last, in Tide Warden or in the desktop's
+// own startup settings, which turn it off in the same file. At launch the setting follows
+// the entry, so that only a change made in Tide Warden writes it.
+void AppDelegate::adoptLoginItem()
+{
+    if (!m_settings.data().hasOnboarded || !m_environment.runsInstalled)
+        return;
+    const bool enabled = Platform::Autostart::isEnabled();
+    m_appliedLogin = enabled;
+    if (m_settings.data().launchAtLogin != enabled)
+        m_settings.update([enabled](SettingsData &data) { data.launchAtLogin = enabled; });
 }
 
 void AppDelegate::applySettings()

@@ -65,6 +65,7 @@ private:
     void installMainMenu();
     void activateNotifier();
     void setUpHotKey();
+    void adoptLoginItem();
     void observeSettings();
     void subscribeToSleep();
 
