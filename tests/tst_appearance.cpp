@@ -1,9 +1,14 @@
 // The light or dark appearance followed from the desktop's colour-scheme preference, with a
 // stand-in for the desktop portal (this machine has none) on a private session bus.
 
+#include "AppDelegate.h"
 #include "Appearance.h"
 #include "ColorSchemeWatcher.h"
 #include "DesktopSession.h"
+#include "PopoverPanel.h"
+#include "StatusItemController.h"
+#include "ViewShots.h"
+#include "WindowManager.h"
 
 #include <QApplication>
 #include <QDBusConnection>
@@ -11,6 +16,7 @@
 #include <QDBusVariant>
 #include <QPalette>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <memory>
@@ -67,6 +73,25 @@ private:
     QDBusConnection m_connection;
 };
 
+// How light a window looks as drawn now: the mean lightness of its pixels, 0 to 255.
+int lightness(QWidget *window)
+{
+    const QImage image = window->grab().toImage();
+    qint64 sum = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            sum += image.pixelColor(x, y).lightness();
+    return image.isNull() ? -1 : int(sum / (qint64(image.width()) * image.height()));
+}
+
+// Writes what `window` shows into the build folder's pictures as NAME-SCHEME.png.
+void keepPicture(QWidget *window, const QString &name, Scheme scheme)
+{
+    QDir().mkpath(ViewShots::folder());
+    window->grab().save(u"%1/%2-%3.png"_s.arg(ViewShots::folder(), name,
+                                              scheme == Scheme::dark ? u"dark"_s : u"light"_s));
+}
+
 } // namespace
 
 class TestAppearance : public QObject
@@ -77,6 +102,7 @@ private slots:
     void initTestCase();
     void cleanupTestCase();
     void watcherReadsThenFollowsTheSetting();
+    void runningAppFollowsTheDesktop();
     void interfaceFollowsTheDesktop();
 
 private:
@@ -123,12 +149,52 @@ void TestAppearance::watcherReadsThenFollowsTheSetting()
     QCOMPARE(m_portal->reads, 1);
 }
 
+void TestAppearance::runningAppFollowsTheDesktop()
+{
+    QTemporaryDir config;
+    QVERIFY(config.isValid());
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
+    TideWarden::SettingsData data;
+    data.hasOnboarded = true;
+    TideWarden::PortStore::Engine engine;
+    engine.scan = [](const TideWardenKit::ScanOptions &) {
+        return QList<TideWardenKit::ListeningPort>();
+    };
+    // The desktop prefers dark before the application starts.
+    m_portal->colorScheme = 1;
+    TideWarden::AppDelegate app(data, {false, QString(), engine});
+    app.launch();
+    QWidget *panel = app.statusController()->panel();
+    app.statusController()->show();
+    QVERIFY(QTest::qWaitForWindowExposed(panel));
+    app.windows()->showSettings();
+    QWidget *settings = app.windows()->settingsWindow();
+    QVERIFY(QTest::qWaitForWindowExposed(settings));
+
+    // Each change of the desktop's preference recolours the open windows at once.
+    for (const auto &[value, scheme] :
+         {std::pair(1u, Scheme::dark), std::pair(2u, Scheme::light), std::pair(1u, Scheme::dark),
+          std::pair(2u, Scheme::light)}) {
+        if (value != m_portal->colorScheme)
+            m_portal->change(u"org.freedesktop.appearance"_s, u"color-scheme"_s, value);
+        for (QWidget *window : {panel, settings}) {
+            if (scheme == Scheme::dark)
+                QTRY_VERIFY2(lightness(window) < 100, qPrintable(window->objectName()));
+            else
+                QTRY_VERIFY2(lightness(window) > 160, qPrintable(window->objectName()));
+        }
+        keepPicture(panel, u"app-panel"_s, scheme);
+        keepPicture(settings, u"app-settings"_s, scheme);
+    }
+}
+
 void TestAppearance::interfaceFollowsTheDesktop()
 {
     // The offscreen desktop palette is light, which is the guess without a preference.
     QVERIFY(QGuiApplication::palette().color(QPalette::Window).lightness() > 128);
-    m_portal->colorScheme = 1;
+    // The application above follows the desktop already; another call changes nothing.
     Appearance::followDesktop();
+    m_portal->change(u"org.freedesktop.appearance"_s, u"color-scheme"_s, 1);
     QTRY_COMPARE(Appearance::current(), Scheme::dark);
     QVERIFY(QApplication::palette().color(QPalette::Window).lightness() < 128);
 

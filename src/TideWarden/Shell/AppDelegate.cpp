@@ -1,5 +1,6 @@
 #include "AppDelegate.h"
 
+#include "Appearance.h"
 #include "Autostart.h"
 #include "Installation.h"
 #include "Notifier.h"
@@ -42,6 +43,8 @@ AppDelegate::~AppDelegate()
 
 void AppDelegate::launch()
 {
+    // Before the first window, so that none is drawn in the wrong appearance for long.
+    Views::Appearance::followDesktop();
     startUpdateChecker();
     installMainMenu();
     m_store = std::make_unique<PortStore>(m_settings, m_environment.engine);
