@@ -8,7 +8,6 @@
 #include <QComboBox>
 #include <QEvent>
 #include <QPainter>
-#include <QPointer>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QStyleFactory>
@@ -48,10 +47,11 @@ public:
         bar->installEventFilter(this);
         // The bar lies in a container of the scroll area.
         QWidget *container = bar->parentWidget();
-        m_area =
-            qobject_cast<QAbstractScrollArea *>(container ? container->parentWidget() : nullptr);
-        if (m_area)
-            m_area->installEventFilter(this);
+        QWidget *area = container ? container->parentWidget() : nullptr;
+        if (qobject_cast<QAbstractScrollArea *>(area)) {
+            m_area = area;
+            area->installEventFilter(this);
+        }
     }
 
     qreal opacity() const { return m_opacity; }
@@ -99,7 +99,8 @@ private:
     }
 
     QScrollBar *m_bar;
-    QPointer<QAbstractScrollArea> m_area;
+    const QObject *m_area = nullptr; // only compared with, never used: it may be going
+
     QTimer m_hold;
     QVariantAnimation m_fade;
     qreal m_opacity = 0;

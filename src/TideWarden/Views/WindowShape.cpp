@@ -6,12 +6,16 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QPainter>
+#include <QPointer>
 
 namespace TideWarden::Views {
 
 Platform::CompositingWatcher &compositing()
 {
-    static auto *watcher = new Platform::CompositingWatcher(QCoreApplication::instance());
+    // Made again should the application object that owns it have been replaced.
+    static QPointer<Platform::CompositingWatcher> watcher;
+    if (!watcher)
+        watcher = new Platform::CompositingWatcher(QCoreApplication::instance());
     return *watcher;
 }
 
