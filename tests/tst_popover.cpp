@@ -286,6 +286,7 @@ private slots:
     void emptyStates();
     void heights();
     void outsideTextIsShownAsText();
+    void elidedFolderKeepsTheDotBesideIt();
     void accessibility_data();
     void accessibility();
     void oddNamesReadAsWritten_data();
@@ -1271,6 +1272,39 @@ void TestPopover::oddNamesReadAsWritten()
     ViewShots::save(&panel.root,
                     u"list-odd-name-"_s +
                         QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'-'));
+}
+
+// A folder cut in the middle gives the width its cut leaves over back to the line, so the
+// dot after it follows the text at the line's spacing.
+void TestPopover::elidedFolderKeepsTheDotBesideIt()
+{
+    Panel panel;
+    ListeningPort deep = project(8000, 6000, u"payments-gateway"_s, u"Django"_s);
+    deep.processName = u"python3"_s;
+    deep.project->root =
+        QDir::homePath() + u"/work/clients/acme-corporation/backend/services/payments-gateway"_s;
+    deep.startedAt = ago(panel.clock, 3 * 3600);
+    panel.publish({deep});
+    QVERIFY(panel.show());
+    panel.fit();
+    PortRowView *row = panel.row(deep);
+    Views::ColorLabel *folder = nullptr;
+    Views::ColorLabel *dot = nullptr;
+    for (auto *label : row->findChildren<Views::ColorLabel *>()) {
+        if (label->text().startsWith(u"~/work"_s))
+            folder = label;
+        else if (label->text() == u"·"_s)
+            dot = label;
+    }
+    QVERIFY(folder && dot);
+    const Views::Fonts::Metrics metrics(folder->font());
+    QTRY_VERIFY(folder->width() < folder->sizeHint().width()); // it is cut
+    const QString shown =
+        metrics.elided(folder->text(), Qt::ElideMiddle, folder->contentsRect().width());
+    QVERIFY(shown.contains(u"…"_s));
+    const int textEnd = folder->x() + int(std::ceil(metrics.advance(shown)));
+    QTRY_VERIFY2(dot->x() - textEnd <= 5 + 1, qPrintable(u"gap %1"_s.arg(dot->x() - textEnd)));
+    ViewShots::save(&panel.root, u"list-long-folder"_s);
 }
 
 void TestPopover::accessibility_data()

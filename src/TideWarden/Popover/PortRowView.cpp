@@ -19,6 +19,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
+#include <QResizeEvent>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -75,6 +76,39 @@ ColorLabel *subtitleText(bool mono, Qt::TextElideMode elide, QWidget *parent)
     return label;
 }
 
+// The folder, cut in the middle where the line is short, and only as wide as the text it
+// shows: the width the cut leaves over goes back to the line, so the dot after it follows
+// the text. The row lifts the cap when the text or its own width changes.
+class FolderLabel : public ColorLabel
+{
+public:
+    FolderLabel(QWidget *parent) : ColorLabel({}, Fonts::mono(11.5), Theme::secondary, parent)
+    {
+        setElideMode(Qt::ElideMiddle);
+    }
+
+    void setFolder(const QString &folder)
+    {
+        if (folder == text())
+            return;
+        uncap();
+        setText(folder);
+    }
+    void uncap() { setMaximumWidth(QWIDGETSIZE_MAX); }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override
+    {
+        ColorLabel::resizeEvent(event);
+        const Fonts::Metrics metrics(font());
+        const int area = contentsRect().width();
+        const QString shown = metrics.elided(text(), Qt::ElideMiddle, area);
+        const int used = int(std::ceil(metrics.advance(shown)));
+        if (used < area)
+            setMaximumWidth(width() - (area - used));
+    }
+};
+
 QWidget *square30(QWidget *content, QWidget *parent)
 {
     auto *slot = new QWidget(parent);
@@ -107,7 +141,7 @@ PortRowView::PortRowView(PortStore &store, const ListeningPort &listener, QWidge
     title->addWidget(m_exposure);
     title->addStretch(1);
 
-    m_folder = subtitleText(true, Qt::ElideMiddle, this);
+    m_folder = new FolderLabel(this);
     m_folderDot = subtitleText(false, Qt::ElideNone, this);
     m_folderDot->setText(QStringLiteral("·"));
     m_process = subtitleText(true, Qt::ElideRight, this);
@@ -200,7 +234,7 @@ void PortRowView::updateSubtitle()
         else if (l.containerName)
             folder = u"container "_s + Format::isolated(*l.containerName);
     }
-    m_folder->setText(folder.value_or(QString()));
+    static_cast<FolderLabel *>(m_folder)->setFolder(folder.value_or(QString()));
     m_folder->setVisible(folder.has_value());
     m_folderDot->setVisible(folder.has_value());
 
@@ -271,6 +305,13 @@ void PortRowView::mouseReleaseEvent(QMouseEvent *event)
         return;
     }
     QWidget::mouseReleaseEvent(event);
+}
+
+void PortRowView::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    if (event->size().width() != event->oldSize().width())
+        static_cast<FolderLabel *>(m_folder)->uncap(); // the line's room is new
 }
 
 void PortRowView::contextMenuEvent(QContextMenuEvent *event)
