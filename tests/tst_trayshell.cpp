@@ -9,6 +9,7 @@
 #include "PopoverPanel.h"
 #include "PopoverRoot.h"
 #include "PortStore.h"
+#include "SettingsTables.h"
 #include "StatusItemController.h"
 
 #include <QApplication>
@@ -516,23 +517,31 @@ void TrayShellTest::panelCornersFollowTheCompositor()
 {
     PopoverPanel panel(new Popover::PopoverRoot(*m_store, /*chrome=*/false));
     panel.resize(PopoverPanel::panelWidth, 400);
+    // The settings' add form opens in a popover of the same kind.
+    QWidget anchor;
+    SettingsWindow::EntryPopover popover(
+        {{u"Port"_s, u"3000"_s}}, [](const QStringList &) { return true; }, &anchor);
+    popover.adjustSize();
     // Just inside the 0.5-point edge.
-    const auto corner = [&panel] { return panel.grab().toImage().pixelColor(1, 1); };
+    const auto corner = [](QWidget &window) { return window.grab().toImage().pixelColor(1, 1); };
     const auto inside = [&panel] { return panel.grab().toImage().pixelColor(20, 200); };
 
     // Xvfb alone: nobody composites.
-    QCOMPARE(corner(), QColor(0xF8F8FA));
+    QCOMPARE(corner(panel), QColor(0xF8F8FA));
     QCOMPARE(inside(), QColor(0xF8F8FA));
+    QCOMPARE(corner(popover), QColor(0xF6F6F8));
     {
         CompositorStandIn compositor;
-        QTRY_COMPARE(corner().alpha(), 0);
+        QTRY_COMPARE(corner(panel).alpha(), 0);
         QCOMPARE(inside().alpha(), 240); // the popover's fill, 94 % opaque
         QCOMPARE(inside().rgb(), QColor(0xF8F8FA).rgb());
         // Along the rounded edge the corner fades: neither cut away nor the full fill.
         const int edge = panel.grab().toImage().pixelColor(3, 3).alpha();
         QVERIFY2(edge < 240, qPrintable(QString::number(edge)));
+        QCOMPARE(corner(popover).alpha(), 0);
     }
-    QTRY_COMPARE(corner(), QColor(0xF8F8FA));
+    QTRY_COMPARE(corner(panel), QColor(0xF8F8FA));
+    QCOMPARE(corner(popover), QColor(0xF6F6F8));
 }
 
 int main(int argc, char **argv)
