@@ -43,6 +43,8 @@
 #include <QPointer>
 #include <QProcess>
 #include <QScopeGuard>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -271,6 +273,7 @@ private slots:
     void rowClickOpensTheDetailRouteItsButtonsDoNot();
     void rowShowsTheKillState();
     void rowsAreKeptByListenerAcrossScans();
+    void thousandsOfListenersMakeAFewRows();
     void rowTexts();
     void contextMenu_data();
     void contextMenu();
@@ -563,6 +566,34 @@ void TestPopover::rowsAreKeptByListenerAcrossScans()
     QCOMPARE(viteRow->listener(), renamed);
     QCOMPARE(panel.list()->rows().size(), 2);
     QVERIFY(!panel.row(l.redis));
+}
+
+// A process with thousands of sockets lists thousands of listeners: rows exist for the
+// visible part of the list and around it only, and scrolling brings the others in.
+void TestPopover::thousandsOfListenersMakeAFewRows()
+{
+    Panel panel;
+    QList<ListeningPort> many;
+    for (int i = 0; i < 3000; ++i)
+        many.append(service(Port(20000 + i), 4000, u"crowd"_s, u"/usr/bin/crowd"_s));
+    panel.publish(many);
+    QVERIFY(panel.show());
+    const auto *scroll = panel.list()->findChild<QScrollArea *>();
+    QVERIFY(scroll);
+    QScrollBar *bar = scroll->verticalScrollBar();
+    const int rowHeight = panel.row(many.first())->height();
+    QVERIFY(bar->maximum() >= 2999 * rowHeight - ListScreen::maximumListHeight);
+    const auto bounded = [&] {
+        return panel.list()->rows().size() <= 3 * ListScreen::maximumListHeight / rowHeight + 2;
+    };
+    QVERIFY2(bounded(), qPrintable(QString::number(panel.list()->rows().size())));
+
+    bar->setValue(bar->maximum());
+    QTRY_VERIFY(panel.row(many.last()));
+    QVERIFY(!panel.row(many.first()));
+    QVERIFY2(bounded(), qPrintable(QString::number(panel.list()->rows().size())));
+    QCOMPARE(panel.list()->rows().last()->listener(), many.last());
+    QVERIFY(panel.row(many.last())->isVisible());
 }
 
 void TestPopover::rowTexts()

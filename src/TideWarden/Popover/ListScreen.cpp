@@ -24,6 +24,7 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -139,6 +140,7 @@ ListScreen::ListScreen(PortStore &store, AppSettings &settings, std::function<vo
     // scroll area would take it, and when the last match went Qt would hand it back to the
     // field as if by Tab, which selects the whole filter.
     m_scroll->setFocusPolicy(Qt::NoFocus);
+    connect(m_scroll->verticalScrollBar(), &QScrollBar::valueChanged, this, &ListScreen::placeRows);
     column->addWidget(m_scroll);
 
     m_toast = new ToastBar(store, this);
@@ -292,44 +294,81 @@ void ListScreen::refreshRows()
         m_empty->refresh();
     m_scroll->setVisible(!loading && !empty);
 
-    // Rows in list order after their section headers; a row stays while its listener does.
-    QHash<QString, PortRowView *> kept;
-    int index = 0;
-    const auto place = [&](const ListeningPort &listener) {
-        const QString id = listener.id();
-        PortRowView *row = m_rows.take(id);
-        if (!row)
-            row = kept.value(id); // the same id twice in one scan: show it once
-        if (!row) {
-            row = new PortRowView(m_store, listener, m_rowsHost);
-        } else {
-            row->setListener(listener);
-        }
-        kept.insert(id, row);
-        m_rowsLayout->insertWidget(index++, row);
-        row->show();
-    };
-    m_projectsHeader->setVisible(!projects.isEmpty());
-    m_rowsLayout->insertWidget(index++, m_projectsHeader);
-    for (const ListeningPort &listener : projects)
-        place(listener);
-    m_servicesHeader->setVisible(!services.isEmpty());
-    m_rowsLayout->insertWidget(index++, m_servicesHeader);
-    for (const ListeningPort &listener : services)
-        place(listener);
-    // A row that goes may be carrying the action that changed the list (a menu entry, a
-    // button): it leaves the screen now and is deleted once that event has been handled.
-    for (PortRowView *gone : std::as_const(m_rows)) {
-        m_rowsLayout->removeWidget(gone);
-        gone->hide();
-        gone->deleteLater();
-    }
-    m_rows = std::move(kept);
+    m_shownProjects = projects;
+    m_shownServices = services;
+    placeRows();
 
     // The list takes its rows' height, between the two limits.
     m_rowsLayout->activate();
     const int measured = m_rowsHost->sizeHint().height();
     m_scroll->setFixedHeight(std::clamp(measured, minimumListHeight, maximumListHeight));
+}
+
+// Only the listeners in and around the visible part of the list have a row; the rest of
+// the list is spacing of their height. A panel of thousands of listeners then holds a few
+// dozen rows, not thousands of widgets that Qt lays out and clips against one another,
+// and scrolling brings the rows in. A row stays while its listener is in that window.
+void ListScreen::placeRows()
+{
+    if (m_rowHeight == 0 && !(m_shownProjects.isEmpty() && m_shownServices.isEmpty())) {
+        // Every row has the same height: one line of text above another.
+        const PortRowView probe(m_store, m_shownProjects.isEmpty() ? m_shownServices.first()
+                                                                   : m_shownProjects.first());
+        m_rowHeight = std::max(1, probe.sizeHint().height());
+    }
+    const int scrolled = m_scroll->verticalScrollBar()->value();
+    const int windowTop = scrolled - maximumListHeight;
+    const int windowBottom = scrolled + 2 * maximumListHeight;
+
+    while (QLayoutItem *item = m_rowsLayout->takeAt(0))
+        delete item; // a widget's item only: the widget stays
+    QHash<QString, PortRowView *> kept;
+    int y = m_rowsLayout->contentsMargins().top();
+    int skipped = 0;
+    const auto addSkipped = [&] {
+        if (skipped > 0)
+            m_rowsLayout->addSpacing(skipped);
+        skipped = 0;
+    };
+    const auto place = [&](const ListeningPort &listener) {
+        const QString id = listener.id();
+        if (kept.contains(id))
+            return; // the same id twice in one scan: shown once
+        if (y + m_rowHeight < windowTop || y > windowBottom) {
+            skipped += m_rowHeight;
+        } else {
+            addSkipped();
+            PortRowView *row = m_rows.take(id);
+            if (!row)
+                row = new PortRowView(m_store, listener, m_rowsHost);
+            else
+                row->setListener(listener);
+            kept.insert(id, row);
+            m_rowsLayout->addWidget(row);
+            row->show();
+        }
+        y += m_rowHeight;
+    };
+    const auto section = [&](QWidget *header, const QList<ListeningPort> &listeners) {
+        header->setVisible(!listeners.isEmpty());
+        addSkipped();
+        m_rowsLayout->addWidget(header);
+        if (!listeners.isEmpty())
+            y += header->sizeHint().height();
+        for (const ListeningPort &listener : listeners)
+            place(listener);
+    };
+    section(m_projectsHeader, m_shownProjects);
+    section(m_servicesHeader, m_shownServices);
+    addSkipped();
+    m_rowsLayout->addStretch(1);
+    // A row that goes may be carrying the action that changed the list (a menu entry, a
+    // button): it leaves the screen now and is deleted once that event has been handled.
+    for (PortRowView *gone : std::as_const(m_rows)) {
+        gone->hide();
+        gone->deleteLater();
+    }
+    m_rows = std::move(kept);
 }
 
 // The bar slides within its own place above the footer, so it never covers the footer's

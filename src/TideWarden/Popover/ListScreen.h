@@ -50,7 +50,8 @@ public:
                QWidget *parent = nullptr);
 
     QLineEdit *searchField() const { return m_search; }
-    // The rows in the order shown.
+    // The rows in the order shown. Only the listeners in and around the visible part of
+    // the list have one.
     QList<PortRowView *> rows() const;
     PortRowView *row(const QString &id) const { return m_rows.value(id); }
     EmptyState *emptyState() const { return m_empty; }
@@ -80,6 +81,7 @@ private:
     QWidget *sectionHeader(const QString &title, const QString &caption);
     void refresh();
     void refreshRows();
+    void placeRows();
     void refreshToast();
     // Lets the toast's place close again, at once when no bar is in it.
     void releaseToastPlace();
@@ -102,6 +104,9 @@ private:
     QVBoxLayout *m_rowsLayout = nullptr;
     QWidget *m_projectsHeader = nullptr;
     QWidget *m_servicesHeader = nullptr;
+    QList<TideWardenKit::ListeningPort> m_shownProjects;
+    QList<TideWardenKit::ListeningPort> m_shownServices;
+    int m_rowHeight = 0; // measured from the first row made
     QHash<QString, PortRowView *> m_rows;
     QWidget *m_toastBox = nullptr;
     ToastBar *m_toast = nullptr;
