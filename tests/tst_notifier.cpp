@@ -65,6 +65,13 @@ public:
         QMutexLocker lock(&m_state->mutex);
         m_state->pids.insert(Pid(pid));
     }
+    // From now on the scans see every process as started `ticks` clock ticks later: as
+    // if a newcomer had taken over its pid.
+    void shiftStartTicks(quint64 ticks)
+    {
+        QMutexLocker lock(&m_state->mutex);
+        m_state->tickShift = ticks;
+    }
     PortStore::Engine engine() const
     {
         PortStore::Engine engine;
@@ -73,6 +80,10 @@ public:
             QMutexLocker lock(&state->mutex);
             listeners.removeIf(
                 [&](const ListeningPort &listener) { return !state->pids.contains(listener.pid); });
+            for (ListeningPort &listener : listeners) {
+                if (listener.startTicks)
+                    *listener.startTicks += state->tickShift;
+            }
             return listeners;
         };
         return engine;
@@ -83,6 +94,7 @@ private:
     {
         QMutex mutex;
         QSet<Pid> pids;
+        quint64 tickShift = 0;
     };
     std::shared_ptr<State> m_state = std::make_shared<State>();
 };
@@ -151,6 +163,7 @@ private slots:
     void badgeOnlyPostsNothing();
     void answersReachTheStoreOnlyFromTheServer_data();
     void answersReachTheStoreOnlyFromTheServer();
+    void killFreeLeavesAnotherHolderAlone_data();
     void killFreeLeavesAnotherHolderAlone();
     void sleepOffer_data();
     void sleepOffer();
@@ -374,9 +387,17 @@ void NotifierTest::answersReachTheStoreOnlyFromTheServer()
     QVERIFY(running(devServerProcess->pid()));
 }
 
+void NotifierTest::killFreeLeavesAnotherHolderAlone_data()
+{
+    QTest::addColumn<bool>("samePid");
+    QTest::newRow("another process on the port") << false;
+    QTest::newRow("a newcomer under the holder's pid, one clock tick later") << true;
+}
+
 // The notice named one process; another holds the port when the user answers.
 void NotifierTest::killFreeLeavesAnotherHolderAlone()
 {
+    QFETCH(bool, samePid);
     PrivateBus bus;
     QVERIFY2(bus.error().isEmpty(), qPrintable(bus.error()));
     NotificationServerStandIn server(bus.address(), {u"actions"_s});
@@ -390,17 +411,23 @@ void NotifierTest::killFreeLeavesAnotherHolderAlone()
     Notifier::shared().postConflict(conflictOn(port, Pid(first->pid())));
     QTRY_COMPARE(server.received().size(), 1);
 
-    first.reset();
-    TestProcess second({u"listen"_s, u"127.0.0.1"_s, QString::number(port)});
-    QVERIFY2(second.error().isEmpty(), qPrintable(second.error()));
-    f.own.add(second.pid());
+    std::unique_ptr<TestProcess> second;
+    if (samePid) {
+        f.own.shiftStartTicks(1);
+    } else {
+        first.reset();
+        second = std::make_unique<TestProcess>(
+            QStringList{u"listen"_s, u"127.0.0.1"_s, QString::number(port)});
+        QVERIFY2(second->error().isEmpty(), qPrintable(second->error()));
+        f.own.add(second->pid());
+    }
     QVERIFY(f.rescan());
     server.invokeAction(server.received().first().id, u"kill-free"_s);
     QTRY_VERIFY(f.store.toast().has_value());
     QCOMPARE(f.store.toast()->text,
              u"Another process holds :%1 now; nothing was stopped"_s.arg(port));
     QVERIFY(f.store.killing().isEmpty());
-    QVERIFY(running(second.pid()));
+    QVERIFY(running(samePid ? first->pid() : second->pid()));
 }
 
 void NotifierTest::sleepOffer_data()

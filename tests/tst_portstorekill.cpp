@@ -255,8 +255,11 @@ private slots:
         if (kind == u"own") {
             listener->pid = TideWardenKit::Pid(::getpid());
             listener->startedAt.reset();
+            listener->startTicks.reset();
         } else if (kind == u"reused") {
-            listener->startedAt = listener->startedAt->addSecs(-3600);
+            // Started one clock tick before this process: in the same second, most likely.
+            QVERIFY(listener->startTicks);
+            listener->startTicks = *listener->startTicks - 1;
         }
 
         QStringList events;

@@ -89,13 +89,15 @@ private slots:
         QCOMPARE(terminate(zombie, KillOptions::force), KillOutcome::terminated(0));
     }
 
-    // The start time a scan saw: a process that no longer has it is not the one meant.
+    // The start time a scan saw, in clock ticks: a process that no longer has it is not the
+    // one meant.
     void startTimeAsScanned_data()
     {
         QTest::addColumn<qint64>("offset");
         QTest::addColumn<bool>("stillAlive");
         QTest::newRow("same start") << 0LL << false;
-        QTest::newRow("pid taken over since") << -5LL << true;
+        QTest::newRow("pid taken over since") << -500LL << true;
+        QTest::newRow("pid taken over one tick later") << -1LL << true;
     }
 
     void startTimeAsScanned()
@@ -104,14 +106,33 @@ private slots:
         TestProcess child(QStringList{});
         QVERIFY2(child.error().isEmpty(), qPrintable(child.error()));
         const auto info = ProcessInspector::bsdInfo(Pid(child.pid()));
-        QVERIFY(info && info->startSeconds > 0);
-        const auto scanned = QDateTime::fromSecsSinceEpoch(info->startSeconds + offset, Qt::UTC);
+        QVERIFY(info && info->startTicks > 0);
+        const quint64 scanned = info->startTicks + quint64(offset);
         const KillOutcome outcome =
             ProcessKiller::terminate(Pid(child.pid()), KillOptions::force, scanned).result();
         QCOMPARE(outcome.kind, KillOutcome::Kind::terminated);
         QTEST(ProcessInspector::isAlive(Pid(child.pid())), "stillAlive");
         if (offset != 0)
             QCOMPARE(outcome, KillOutcome::terminated(0));
+    }
+
+    // A stopped server's pid taken over by a newcomer within the same second: the newcomer
+    // started on a later clock tick and must get no signal.
+    void pidTakenOverWithinTheSecond()
+    {
+        if (::geteuid() != 0)
+            QSKIP("choosing the next pid needs root in a pid namespace of the test's own");
+        QProcess probe;
+        probe.start(u"unshare"_s,
+                    {u"--pid"_s, u"--fork"_s, u"--mount-proc"_s, QStringLiteral(PID_REUSE_PATH)});
+        QVERIFY(probe.waitForFinished(60000));
+        const QString errors = QString::fromUtf8(probe.readAllStandardError()).trimmed();
+        if (probe.exitCode() == 77)
+            QSKIP(qPrintable(errors));
+        QVERIFY2(probe.exitCode() == 0, qPrintable(errors));
+        const QString expected =
+            u"OUTCOME %1 0.0\nNEWCOMER alive\n"_s.arg(int(KillOutcome::Kind::terminated));
+        QCOMPARE(QString::fromUtf8(probe.readAllStandardOutput()), expected);
     }
 
     // Real children with real signals; `stillAlive` tells whether the process should

@@ -128,7 +128,7 @@ void Notifier::postConflict(const PortConflict &conflict)
     if (m_store) {
         for (const TideWardenKit::ListeningPort &listener : m_store->ports()) {
             if (listener.port == conflict.port && listener.pid == conflict.holderPID) {
-                holder.startedAt = listener.startedAt;
+                holder.startTicks = listener.startTicks;
                 break;
             }
         }

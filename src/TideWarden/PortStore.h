@@ -235,12 +235,12 @@ public:
 
     // --- Answers to notifications (PortStoreNotifications.cpp) ---
 
-    // The process that held a port when a notice about the port went out; the start time
-    // tells it from a later process that got the same id.
+    // The process that held a port when a notice about the port went out; the exact start
+    // time tells it from a later process that got the same id.
     struct PortHolder
     {
         Pid pid = 0;
-        std::optional<QDateTime> startedAt;
+        std::optional<quint64> startTicks;
         friend bool operator==(const PortHolder &, const PortHolder &) = default;
     };
     // The user's answer to a notice, by the notice's action name: "kill-free" stops the

@@ -2,8 +2,8 @@
 //
 // A kill first captures what a restart would need, tells the alerts which ports are about
 // to go, then waits for the engine on its own threads; the outcome comes back to the GUI
-// thread as a toast, and a rescan follows. Every termination is handed the start time the
-// scan saw, so a process that took over a stopped server's pid is never signalled.
+// thread as a toast, and a rescan follows. Every termination is handed the exact start time
+// the scan saw, so a process that took over a stopped server's pid is never signalled.
 
 #include "PortStore.h"
 
@@ -135,7 +135,7 @@ QFuture<void> PortStore::perform(const ListeningPort &listener, bool force, bool
     auto done = std::make_shared<QPromise<void>>();
     done->start();
     handOver(this,
-             TideWardenKit::ProcessKiller::terminate(listener.pid, options, listener.startedAt),
+             TideWardenKit::ProcessKiller::terminate(listener.pid, options, listener.startTicks),
              [this, listener, announceFree, snapshot, done](const QFuture<KillOutcome> &kill) {
                  QSet<QString> killing = m_killing;
                  killing.remove(listener.id());
@@ -197,7 +197,7 @@ QFuture<void> PortStore::performKillAll()
     QList<QFuture<KillOutcome>> kills;
     for (const ListeningPort &target : targets)
         kills.append(
-            TideWardenKit::ProcessKiller::terminate(target.pid, options, target.startedAt));
+            TideWardenKit::ProcessKiller::terminate(target.pid, options, target.startTicks));
 
     auto done = std::make_shared<QPromise<void>>();
     done->start();
@@ -239,7 +239,7 @@ std::optional<ProcessSnapshot> PortStore::restartSnapshot(const ListeningPort &l
     // but not its environment.
     const auto before = TideWardenKit::ProcessInspector::bsdInfo(listener.pid);
     if (!before || before->uid != ::geteuid() ||
-        (listener.startedAt && before->startSeconds != listener.startedAt->toSecsSinceEpoch()))
+        (listener.startTicks && before->startTicks != *listener.startTicks))
         return std::nullopt;
     auto snapshot =
         ProcessSnapshot::capture(listener.pid, displayName(listener), listener.workingDirectory);

@@ -26,7 +26,7 @@ void PortStore::handleNotificationAction(const QString &action, std::optional<Po
         if (!holder || onPort.isEmpty())
             return;
         for (const ListeningPort &listener : onPort) {
-            if (listener.pid == holder->pid && listener.startedAt == holder->startedAt) {
+            if (listener.pid == holder->pid && listener.startTicks == holder->startTicks) {
                 perform(listener, /*force=*/false, /*announceFree=*/true);
                 return;
             }

@@ -123,6 +123,7 @@ size_t qHash(const ListeningPort &l, size_t seed)
         seed = qHashOptional(*optionalText, seed);
     seed = qHashOptional(l.project, seed);
     seed = qHashOptional(l.startedAt, seed);
+    seed = qHashOptional(l.startTicks, seed);
     seed = qHashOptional(l.protection, seed);
     return qHashMulti(seed, l.sockets);
 }

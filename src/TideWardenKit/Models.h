@@ -111,7 +111,10 @@ struct ListeningPort
     std::optional<QString> framework;
     std::optional<QString> frameworkVersion;
     std::optional<QString> detectedBy;
-    std::optional<QDateTime> startedAt;
+    std::optional<QDateTime> startedAt; // whole seconds, for display
+    // The exact start in clock ticks since boot: tells the process from one that took over
+    // its pid later, also within the same second.
+    std::optional<quint64> startTicks;
     std::optional<Protection> protection;
     QList<SocketInfo> sockets;
     std::optional<QString> containerName;

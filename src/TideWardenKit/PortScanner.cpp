@@ -191,8 +191,10 @@ std::optional<ListeningPort> describe(const Holder &holder, const ScanOptions &o
         ProcFs::completeName(dir.comm(), prototype.executablePath, prototype.arguments.value(0));
     prototype.workingDirectory = dir.workingDirectory();
     describeProject(prototype, options, home);
-    if (holder.info.startSeconds != 0)
+    if (holder.info.startSeconds != 0) {
         prototype.startedAt = QDateTime::fromSecsSinceEpoch(holder.info.startSeconds, Qt::UTC);
+        prototype.startTicks = holder.info.startTicks;
+    }
     prototype.parentPID = holder.info.parentPID;
     if (holder.info.parentPID != 0)
         prototype.parentName = ProcessInspector::name(holder.info.parentPID);

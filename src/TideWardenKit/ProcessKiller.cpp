@@ -33,7 +33,6 @@ struct Target
     Pid pid = 0;
     Pid parentPID = 0;
     quint64 startTicks = 0;
-    qint64 startSeconds = 0; // since 1970, as scans report it
     ProcFs::ProcessDir dir;
     ProcFs::UniqueFd pidfd;
 };
@@ -59,8 +58,7 @@ Pinned pin(Pid pid)
     const auto after = dir.stat();
     if (!after || after->startTicks != before->startTicks)
         return {};
-    return {Target{pid, before->parentPID, before->startTicks,
-                   ProcFs::bsdInfo(*before, 0).startSeconds, std::move(dir), std::move(pidfd)},
+    return {Target{pid, before->parentPID, before->startTicks, std::move(dir), std::move(pidfd)},
             0};
 }
 
@@ -108,14 +106,14 @@ double secondsSince(const QElapsedTimer &clock)
     return double(clock.nsecsElapsed()) / 1e9;
 }
 
-KillOutcome run(Pid pid, const KillOptions &options, const std::optional<QDateTime> &startedAt)
+KillOutcome run(Pid pid, const KillOptions &options, std::optional<quint64> startTicks)
 {
     if (pid < 2 || pid == ::getpid())
         return KillOutcome::refused();
     Pinned root = pin(pid);
     if (root.error != 0)
         return KillOutcome::failed(qt_error_string(root.error));
-    if (!root.target || (startedAt && startedAt->toSecsSinceEpoch() != root.target->startSeconds))
+    if (!root.target || (startTicks && *startTicks != root.target->startTicks))
         return KillOutcome::terminated(0);
 
     // Elapsed time and deadline on the monotonic clock, so that a wall-clock jump
@@ -165,14 +163,14 @@ QThreadPool &pool()
 } // namespace
 
 QFuture<KillOutcome> terminate(Pid pid, const KillOptions &options,
-                               const std::optional<QDateTime> &startedAt)
+                               std::optional<quint64> startTicks)
 {
     // std::function needs a copyable callable; the promise itself is move-only.
     auto promise = std::make_shared<QPromise<KillOutcome>>();
     QFuture<KillOutcome> future = promise->future();
     promise->start();
-    pool().start([promise, pid, options, startedAt] {
-        promise->addResult(run(pid, options, startedAt));
+    pool().start([promise, pid, options, startTicks] {
+        promise->addResult(run(pid, options, startTicks));
         promise->finish();
     });
     return future;

@@ -10,7 +10,6 @@
 
 #include "Models.h"
 
-#include <QDateTime>
 #include <QFuture>
 
 #include <csignal>
@@ -62,10 +61,11 @@ inline constexpr int afterKillMilliseconds = 150;
 
 // Runs on a thread pool of the killer's own, so that many long waits at once do not hold
 // up other background work. The future always gets an outcome; nothing is thrown.
-// `startedAt` is the start time the caller saw (a listener's `startedAt`): a process that
-// no longer has it took over the pid since, so the one meant has gone and nothing is sent.
+// `startTicks` is the exact start time the caller saw (a listener's `startTicks`): a
+// process that no longer has it took over the pid since, so the one meant has gone and
+// nothing is sent.
 QFuture<KillOutcome> terminate(Pid pid, const KillOptions &options = {},
-                               const std::optional<QDateTime> &startedAt = std::nullopt);
+                               std::optional<quint64> startTicks = std::nullopt);
 
 } // namespace ProcessKiller
 } // namespace TideWardenKit
