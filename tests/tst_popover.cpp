@@ -389,6 +389,7 @@ void TestPopover::returnInTheSearchField_data()
     QTest::addColumn<bool>("asks");
     QTest::newRow("port with a trailing blank") << u"5432 "_s << true;
     QTest::newRow("port") << u"5432"_s << true;
+    QTest::newRow("leading zeros") << u"005432"_s << true;
     QTest::newRow("a word") << u"node"_s << false;
     QTest::newRow("above 65535") << u"70000"_s << false;
 }

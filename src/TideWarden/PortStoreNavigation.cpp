@@ -7,20 +7,20 @@ namespace TideWarden {
 
 namespace {
 
-// Digits with an optional leading "+", at most 65535.
+// Digits with an optional leading "+", at most 65535, leading zeros allowed.
 std::optional<TideWardenKit::Port> portNumber(const QString &text)
 {
     const QStringView digits = text.startsWith(u'+') ? QStringView(text).mid(1) : QStringView(text);
-    if (digits.isEmpty() || digits.size() > 5)
+    if (digits.isEmpty())
         return std::nullopt;
     uint value = 0;
     for (const QChar c : digits) {
         if (c < u'0' || c > u'9')
             return std::nullopt;
         value = value * 10 + uint(c.unicode() - u'0');
+        if (value > 65535) // leading zeros count for nothing
+            return std::nullopt;
     }
-    if (value > 65535)
-        return std::nullopt;
     return TideWardenKit::Port(value);
 }
 
