@@ -1,4 +1,5 @@
 #include "Models.h"
+#include "PortNumber.h"
 #include "ProjectResolver.h"
 
 #include <QSet>
@@ -36,6 +37,49 @@ class ModelsTest : public QObject
     Q_OBJECT
 
 private slots:
+    // The one port reader: command lines, the settings forms and the search field differ
+    // only in the blanks around typed text and in "-0".
+    void portNumber_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("trimBlanks");
+        QTest::addColumn<bool>("minusBeforeZero");
+        QTest::addColumn<int>("port"); // -1: no port
+        const auto row = [](const char *name) -> QTestData & { return QTest::newRow(name); };
+        row("digits") << u"5173"_s << false << false << 5173;
+        row("leading zeros") << u"005173"_s << false << false << 5173;
+        row("many leading zeros") << u"0000000000065535"_s << false << false << 65535;
+        row("plus") << u"+3000"_s << false << false << 3000;
+        row("zero") << u"0"_s << false << false << 0;
+        row("highest") << u"65535"_s << false << false << 65535;
+        row("above the highest") << u"65536"_s << false << false << -1;
+        row("far above") << u"99999999999999999999"_s << false << false << -1;
+        row("empty") << QString() << false << false << -1;
+        row("sign alone") << u"+"_s << false << false << -1;
+        row("two signs") << u"+-0"_s << false << true << -1;
+        row("minus zero, not taken") << u"-0"_s << false << false << -1;
+        row("minus zero") << u"-0"_s << false << true << 0;
+        row("minus zeros") << u"-000"_s << false << true << 0;
+        row("minus a port") << u"-5"_s << false << true << -1;
+        row("blanks, not taken") << u" 3000\t"_s << false << false << -1;
+        row("blanks") << u" 3000\t"_s << true << false << 3000;
+        row("blank inside") << u"30 00"_s << true << false << -1;
+        row("line break") << u"3000\n"_s << true << false << -1;
+        row("blanks and minus zero") << u"\t-0 "_s << true << true << 0;
+        row("other digits") << u"\u0663\u0660\u0660\u0660"_s << true << true << -1;
+        row("exponent") << u"3e3"_s << true << true << -1;
+        row("hexadecimal") << u"0x10"_s << true << true << -1;
+    }
+    void portNumber()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, trimBlanks);
+        QFETCH(bool, minusBeforeZero);
+        QFETCH(int, port);
+        const auto parsed = PortNumber::parse(text, {trimBlanks, minusBeforeZero});
+        QCOMPARE(parsed ? int(*parsed) : -1, port);
+    }
+
     void idKeepsTheAddressAsWritten()
     {
         ListeningPort l = listener(3000);
@@ -69,8 +113,8 @@ private slots:
         QTest::newRow("plain dev server") << 3000 << "node" << none << false << true << false;
         QTest::newRow("inspector port") << 9229 << "node" << none << true << false << false;
         QTest::newRow("inspect switch on 3000")
-            << 3000 << "node" << QStringList{u"node"_s, u"--inspect-brk=0"_s, u"app.js"_s} << true << false
-            << false;
+            << 3000 << "node" << QStringList{u"node"_s, u"--inspect-brk=0"_s, u"app.js"_s} << true
+            << false << false;
         QTest::newRow("inspect only inside an argument")
             << 3000 << "node" << QStringList{u"node"_s, u"x--inspect"_s} << false << true << false;
         QTest::newRow("inspect is case-sensitive")
@@ -81,8 +125,8 @@ private slots:
         QTest::newRow("beam") << 4000 << "beam.smp" << none << false << false << false;
         QTest::newRow("com.docker prefix")
             << 8080 << "com.docker.backend" << none << false << true << true;
-        QTest::newRow("orbstack any case") << 8080 << "OrbStack Helper" << none << false << true
-                                           << true;
+        QTest::newRow("orbstack any case")
+            << 8080 << "OrbStack Helper" << none << false << true << true;
         QTest::newRow("vpnkit") << 8080 << "vpnkit-bridge" << none << false << true << true;
         QTest::newRow("docker-proxy") << 8080 << "docker-proxy" << none << false << true << true;
         QTest::newRow("rootlesskit") << 8080 << "rootlesskit" << none << false << true << true;
@@ -116,8 +160,9 @@ private slots:
     {
         QCOMPARE(socket(80, QStringLiteral("::"), true, Exposure::allInterfaces()).display(),
                  QStringLiteral("[::]:80"));
-        QCOMPARE(socket(8080, QStringLiteral("0.0.0.0"), false, Exposure::allInterfaces()).display(),
-                 QStringLiteral("0.0.0.0:8080"));
+        QCOMPARE(
+            socket(8080, QStringLiteral("0.0.0.0"), false, Exposure::allInterfaces()).display(),
+            QStringLiteral("0.0.0.0:8080"));
         QCOMPARE(socket(1, QStringLiteral("::1"), true, Exposure::loopback()).family(),
                  QStringLiteral("TCP · IPv6"));
         QCOMPARE(socket(1, QStringLiteral("10.0.0.2"), false, Exposure::loopback()).family(),
@@ -146,13 +191,19 @@ private slots:
             [](ListeningPort &l) { l.executablePath = QStringLiteral("/usr/bin/node"); },
             [](ListeningPort &l) { l.arguments = {QStringLiteral("node")}; },
             [](ListeningPort &l) { l.workingDirectory = QStringLiteral("/tmp"); },
-            [](ListeningPort &l) { l.project = Project{QStringLiteral("a"), QStringLiteral("/a")}; },
+            [](ListeningPort &l) {
+                l.project = Project{QStringLiteral("a"), QStringLiteral("/a")};
+            },
             [](ListeningPort &l) { l.framework = QStringLiteral("Vite"); },
             [](ListeningPort &l) { l.frameworkVersion = QStringLiteral("5.0.0"); },
             [](ListeningPort &l) { l.detectedBy = QStringLiteral("package.json"); },
             [](ListeningPort &l) { l.startedAt = l.startedAt->addSecs(1); },
-            [](ListeningPort &l) { l.protection = ProjectResolver::protection(QStringLiteral("init"), {}, 0); },
-            [](ListeningPort &l) { l.sockets = {socket(3000, QStringLiteral("::1"), true, Exposure::loopback())}; },
+            [](ListeningPort &l) {
+                l.protection = ProjectResolver::protection(QStringLiteral("init"), {}, 0);
+            },
+            [](ListeningPort &l) {
+                l.sockets = {socket(3000, QStringLiteral("::1"), true, Exposure::loopback())};
+            },
             [](ListeningPort &l) { l.containerName = QStringLiteral("db"); },
         };
         QCOMPARE(changes.size(), 19);

@@ -5,6 +5,7 @@
 #include "DesktopEntries.h"
 #include "GeneralTab.h"
 #include "HotKeyField.h"
+#include "PortNumber.h"
 #include "PortStore.h"
 #include "PortsTab.h"
 #include "ProjectsTab.h"
@@ -508,7 +509,7 @@ private slots:
         QCOMPARE(saves.count(), 1);
         QTRY_VERIFY(!ports->openPopover());
         QCOMPARE(names.last().name, name);
-        QCOMPARE(names.last().port, SettingsForms::portNumber(SettingsForms::trimmedBlanks(port)));
+        QCOMPARE(names.last().port, TideWardenKit::PortNumber::parse(port, {.trimBlanks = true}));
         // A port named again loses its old name and moves to the end.
         const auto samePort = [&](const CustomName &entry) {
             return entry.port == names.last().port;

@@ -288,8 +288,6 @@ private:
     void panelVisibilityChanged();
     void sampleStats(quint64 loop, Pid pid);
     QList<ListeningPort> searched() const;
-    // Without the spaces and tabs at either end; line breaks stay.
-    static QString trimmedSpacesAndTabs(const QString &text);
     QList<ListeningPort> sortedSection(TideWardenKit::PortCategory category) const;
     // Kills and their Undo (PortStoreKill.cpp).
     void reportKill(const ListeningPort &listener, const TideWardenKit::KillOutcome &outcome,

@@ -5,6 +5,7 @@
 #include "PortStore.h"
 
 #include "Formatting.h"
+#include "PortNumber.h"
 
 #include <QDir>
 
@@ -26,18 +27,6 @@ std::optional<QString> projectRoot(const TideWardenKit::ListeningPort &listener)
 
 } // namespace
 
-QString PortStore::trimmedSpacesAndTabs(const QString &text)
-{
-    const auto isBlank = [](QChar c) { return c == u' ' || c == u'\t'; };
-    qsizetype begin = 0;
-    qsizetype end = text.size();
-    while (begin < end && isBlank(text.at(begin)))
-        ++begin;
-    while (end > begin && isBlank(text.at(end - 1)))
-        --end;
-    return text.mid(begin, end - begin);
-}
-
 QList<PortStore::ListeningPort> PortStore::visible() const
 {
     const TideWardenKit::FilterRules rules = m_settings.filterRules();
@@ -52,7 +41,7 @@ QList<PortStore::ListeningPort> PortStore::visible() const
 QList<PortStore::ListeningPort> PortStore::searched() const
 {
     QList<ListeningPort> shown = visible();
-    const QString needle = trimmedSpacesAndTabs(m_query).toLower();
+    const QString needle = TideWardenKit::trimmedBlanks(m_query).toString().toLower();
     if (needle.isEmpty())
         return shown;
     const auto matches = [&](const ListeningPort &listener) {

@@ -3,28 +3,9 @@
 
 #include "PortStore.h"
 
+#include "PortNumber.h"
+
 namespace TideWarden {
-
-namespace {
-
-// Digits with an optional leading "+", at most 65535, leading zeros allowed.
-std::optional<TideWardenKit::Port> portNumber(const QString &text)
-{
-    const QStringView digits = text.startsWith(u'+') ? QStringView(text).mid(1) : QStringView(text);
-    if (digits.isEmpty())
-        return std::nullopt;
-    uint value = 0;
-    for (const QChar c : digits) {
-        if (c < u'0' || c > u'9')
-            return std::nullopt;
-        value = value * 10 + uint(c.unicode() - u'0');
-        if (value > 65535) // leading zeros count for nothing
-            return std::nullopt;
-    }
-    return TideWardenKit::Port(value);
-}
-
-} // namespace
 
 void PortStore::escape()
 {
@@ -40,7 +21,7 @@ void PortStore::escape()
 
 void PortStore::submitQuery()
 {
-    const auto number = portNumber(trimmedSpacesAndTabs(m_query));
+    const auto number = TideWardenKit::PortNumber::parse(m_query, {.trimBlanks = true});
     if (!number)
         return;
     // The segment and the search do not narrow the choice.

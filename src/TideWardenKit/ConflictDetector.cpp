@@ -1,5 +1,6 @@
 #include "ConflictDetector.h"
 
+#include "PortNumber.h"
 #include "ProcFs.h"
 #include "ProjectResolver.h"
 
@@ -23,25 +24,10 @@ namespace ConflictDetector {
 
 namespace {
 
-// Decimal digits with an optional "+", from 0 to 65535; "-" only before zeros.
+// A command line writes port 0 as "-0" too.
 std::optional<Port> portText(QStringView text)
 {
-    const bool negative = text.startsWith(u'-');
-    if (negative || text.startsWith(u'+'))
-        text = text.mid(1);
-    if (text.isEmpty())
-        return std::nullopt;
-    quint32 value = 0;
-    for (const QChar c : text) {
-        if (c < u'0' || c > u'9')
-            return std::nullopt;
-        value = value * 10 + quint32(c.unicode() - u'0');
-        if (value > 65535)
-            return std::nullopt;
-    }
-    if (negative && value != 0)
-        return std::nullopt;
-    return Port(value);
+    return PortNumber::parse(text, {.minusBeforeZero = true});
 }
 
 std::optional<Port> portOfArgument(const QStringList &args, qsizetype index)

@@ -4,6 +4,7 @@
 #include "ColorLabel.h"
 #include "Fonts.h"
 #include "Painting.h"
+#include "PortNumber.h"
 #include "PortStore.h"
 #include "SymbolView.h"
 #include "Theme.h"
@@ -68,11 +69,6 @@ protected:
     }
 };
 
-bool isBlank(QChar c)
-{
-    return c == QLatin1Char(' ') || c == QLatin1Char('\t');
-}
-
 } // namespace
 
 EmptyState::EmptyState(PortStore &store, AppSettings &settings, QWidget *parent)
@@ -112,7 +108,7 @@ EmptyState::EmptyState(PortStore &store, AppSettings &settings, QWidget *parent)
 void EmptyState::refresh()
 {
     const QString &query = m_store.query();
-    m_searching = !std::all_of(query.cbegin(), query.cend(), isBlank);
+    m_searching = !TideWardenKit::trimmedBlanks(query).isEmpty();
     auto *disc = static_cast<Disc *>(m_circle);
     disc->fill = m_searching ? Color::primary(0.06) : Theme::green.opacity(0.12);
     disc->update();

@@ -1,6 +1,7 @@
 #include "PortsTab.h"
 
 #include "Fonts.h"
+#include "PortNumber.h"
 
 #include <QPainter>
 
@@ -26,8 +27,9 @@ PortField::PortField(SettingsBinder &binder, qint64 SettingsData::*field, const 
     setFixedSize(72, 24);
     setAttribute(Qt::WA_MacShowFocusRect, false);
     connect(this, &QLineEdit::textEdited, this, [this](const QString &text) {
-        if (const auto value = SettingsForms::rangeFieldValue(text))
-            m_binder.write(m_field, *value);
+        // The whole text, no blanks; "-0" is 0 as well.
+        if (const auto value = TideWardenKit::PortNumber::parse(text, {.minusBeforeZero = true}))
+            m_binder.write(m_field, qint64(*value));
     });
     connect(this, &QLineEdit::returnPressed, this, &PortField::showStored);
     showStored();

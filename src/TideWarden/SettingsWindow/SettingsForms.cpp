@@ -1,5 +1,7 @@
 #include "SettingsForms.h"
 
+#include "PortNumber.h"
+
 #include <QSet>
 
 #include <algorithm>
@@ -8,55 +10,17 @@ using namespace Qt::StringLiterals;
 
 namespace TideWarden::SettingsForms {
 
+using TideWardenKit::trimmedBlanks;
+
 namespace {
 
-bool isBlank(QChar c)
+// A port typed into a form, blanks at its ends ignored.
+std::optional<quint16> typedPort(QStringView text)
 {
-    return c == u' ' || c == u'\t';
-}
-
-// Decimal digits only, at most 65535; leading zeros allowed.
-std::optional<quint16> digits(QStringView text)
-{
-    if (text.isEmpty())
-        return std::nullopt;
-    quint32 value = 0;
-    for (const QChar c : text) {
-        if (c < u'0' || c > u'9')
-            return std::nullopt;
-        value = value * 10 + quint32(c.unicode() - u'0');
-        if (value > 65535)
-            return std::nullopt;
-    }
-    return quint16(value);
+    return TideWardenKit::PortNumber::parse(text, {.trimBlanks = true});
 }
 
 } // namespace
-
-QStringView trimmedBlanks(QStringView text)
-{
-    while (!text.isEmpty() && isBlank(text.front()))
-        text = text.mid(1);
-    while (!text.isEmpty() && isBlank(text.back()))
-        text.chop(1);
-    return text;
-}
-
-std::optional<quint16> portNumber(QStringView text)
-{
-    return digits(text.startsWith(u'+') ? text.mid(1) : text);
-}
-
-std::optional<qint64> rangeFieldValue(QStringView text)
-{
-    const bool negative = text.startsWith(u'-');
-    if (negative || text.startsWith(u'+'))
-        text = text.mid(1);
-    const auto value = digits(text);
-    if (!value || (negative && *value != 0))
-        return std::nullopt;
-    return qint64(*value);
-}
 
 std::optional<TideWardenKit::HiddenRule> hiddenRuleEntry(const QStringList &values)
 {
@@ -65,7 +29,7 @@ std::optional<TideWardenKit::HiddenRule> hiddenRuleEntry(const QStringList &valu
     QList<quint16> ports;
     for (QStringView piece : QStringView(values[0]).split(QChar(u'-'))) {
         for (QStringView part : piece.split(QChar(u'–'))) {
-            if (const auto port = portNumber(trimmedBlanks(part)))
+            if (const auto port = typedPort(part))
                 ports.append(*port);
         }
     }
@@ -83,7 +47,7 @@ std::optional<QList<CustomName>> withCustomName(const QList<CustomName> &names,
 {
     if (values.size() != 2)
         return std::nullopt;
-    const auto port = portNumber(trimmedBlanks(values[0]));
+    const auto port = typedPort(values[0]);
     if (!port || values[1].isEmpty())
         return std::nullopt;
     QList<CustomName> result;
@@ -114,7 +78,7 @@ std::optional<QList<MarkerFile>> withMarker(const QList<MarkerFile> &markers, co
 
 std::optional<QList<quint16>> withWatchedPort(const QList<quint16> &ports, QStringView text)
 {
-    const auto port = portNumber(trimmedBlanks(text));
+    const auto port = typedPort(text);
     if (!port || *port == 0 || ports.contains(*port))
         return std::nullopt;
     QList<quint16> result = ports;

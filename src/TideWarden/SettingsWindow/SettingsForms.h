@@ -26,15 +26,6 @@ template <typename T> struct Option
     friend bool operator==(const Option &, const Option &) = default;
 };
 
-// Spaces and tabs off both ends; line breaks stay.
-QStringView trimmedBlanks(QStringView text);
-
-// An optional "+", then decimal digits, 0 to 65535; nothing else.
-std::optional<quint16> portNumber(QStringView text);
-
-// The port range fields: an optional "+" or "-", then digits; a value from 0 to 65535.
-std::optional<qint64> rangeFieldValue(QStringView text);
-
 // The hidden-port form (port or range, process, reason). The first text is split at
 // hyphens and en dashes; pieces that are not port numbers are dropped, and one or two
 // must remain. A range typed high to low is stored low to high.
