@@ -1,5 +1,6 @@
 #include "Badge.h"
 #include "CardDivider.h"
+#include "ColorLabel.h"
 #include "Fonts.h"
 #include "HoverIconButton.h"
 #include "IconTile.h"
@@ -122,6 +123,8 @@ private slots:
     void textToolButton();
     void kvRowCutsAfterTwoLines();
     void kvRowPutsAShortValueAtTheTrailingEdge();
+    void selectableTextAtItsFontsExactSize_data();
+    void selectableTextAtItsFontsExactSize();
     void sheet();
     void scrollIndicator_data();
     void scrollIndicator();
@@ -330,6 +333,78 @@ void TestSharedViews::kvRowPutsAShortValueAtTheTrailingEdge()
     auto *value = row.findChild<SelectableText *>();
     QCOMPARE(value->geometry().right(), 300 - 12 - 1);
     QVERIFY(value->geometry().left() > 200);
+}
+
+namespace {
+
+// The first and last columns of `image` within [from, to) that hold ink darker than the
+// light ground.
+std::pair<int, int> inkColumns(const QImage &image, int from, int to)
+{
+    int first = -1, last = -1;
+    for (int x = from; x < to; ++x) {
+        for (int y = 0; y < image.height(); ++y) {
+            if (qGray(image.pixel(x, y)) < 160) {
+                first = first < 0 ? x : first;
+                last = x;
+                break;
+            }
+        }
+    }
+    return {first, last};
+}
+
+} // namespace
+
+void TestSharedViews::selectableTextAtItsFontsExactSize_data()
+{
+    QTest::addColumn<QFont>("font");
+    QTest::addColumn<QString>("text");
+    // The detail cards' values and their command line; Qt alone would draw them at 13 and 12.
+    QTest::newRow("value, 12.5") << Fonts::ui(12.5) << u"Yesterday, 11:59 PM"_s;
+    QTest::newRow("command line, mono 11.5")
+        << Fonts::mono(11.5) << u"node_modules/.bin/vite --port 5173"_s;
+    QTest::newRow("whole size, mono 12") << Fonts::mono(12) << u"feature/checkout"_s;
+}
+
+// The text takes the width a label drawn in the same font gives it, at the font's exact size.
+void TestSharedViews::selectableTextAtItsFontsExactSize()
+{
+    QFETCH(QFont, font);
+    QFETCH(QString, text);
+    const auto inkWidth = [](QWidget *content) {
+        QWidget ground;
+        ground.setAutoFillBackground(true);
+        ground.setPalette(QPalette(Qt::white));
+        content->setParent(&ground); // and deleted with it
+        content->setGeometry(10, 5, 380, 30);
+        ground.resize(400, 40);
+        ground.show();
+        if (!QTest::qWaitForWindowExposed(&ground))
+            return -1;
+        const QImage image = ground.grab().toImage();
+        const auto [first, last] = inkColumns(image, 0, image.width());
+        return first < 0 ? -1 : last - first + 1;
+    };
+    auto *value = new SelectableText(text, font, 1, 1000);
+    value->setTextAlignment(Qt::AlignLeft);
+    const int label = inkWidth(new ColorLabel(text, font, Color::primary()));
+    const int selectable = inkWidth(value); // the ground takes the widget with it
+    QVERIFY(label > 0);
+    QVERIFY2(std::abs(selectable - label) <= 1,
+             qPrintable(u"text %1, label %2"_s.arg(selectable).arg(label)));
+
+    // The pointer finds the characters where they are drawn: a double click on the second
+    // word selects it.
+    SelectableText words(u"alpha beta gamma"_s, font, 1, 1000);
+    words.setTextAlignment(Qt::AlignLeft);
+    words.resize(380, words.heightForWidth(380));
+    words.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&words));
+    const Fonts::Metrics metrics(font);
+    const QPoint onBeta(int(metrics.advance(u"alpha be"_s)), words.height() / 2);
+    QTest::mouseDClick(words.viewport(), Qt::LeftButton, {}, onBeta);
+    QCOMPARE(words.textCursor().selectedText(), u"beta"_s);
 }
 
 void TestSharedViews::sheet()

@@ -43,6 +43,10 @@ public:
     QString elided(const QString &text, Qt::TextElideMode mode, qreal width) const;
     // The bounds of `text` drawn into `rect` with Qt::AlignmentFlag and Qt::TextFlag flags.
     QRectF bounds(const QRectF &rect, int flags, const QString &text) const;
+    // The font at scale() times its size, a whole number of pixels: Qt draws glyphs only at
+    // whole pixel sizes, so a fractional size is drawn with this font scaled down.
+    const QFont &wholeFont() const { return m_scaled; }
+    qreal scale() const { return m_scale; }
 
 private:
     QFont m_scaled; // the font at `m_scale` times its size, a whole number of pixels

@@ -8,6 +8,7 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QHBoxLayout>
+#include <QPainter>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -22,8 +23,15 @@ SelectableText::SelectableText(const QString &text, const QFont &font, int maxLi
     : QTextEdit(parent), m_maxLines(maxLines), m_maxLength(maxLength)
 {
     setFont(font);
-    document()->setDefaultFont(font);
     setReadOnly(true);
+    setLineWrapMode(QTextEdit::FixedPixelWidth);
+    // The selection is drawn by paintEvent(), which the control's own updates do not reach.
+    connect(this, &QTextEdit::selectionChanged, viewport(), qOverload<>(&QWidget::update));
+    // The card scrolls, not the lines inside it: the text always shows from its top.
+    connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
+        if (value != 0)
+            verticalScrollBar()->setValue(0);
+    });
     setCursorWidth(0);
     setAcceptRichText(false);
     setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
@@ -71,13 +79,16 @@ void SelectableText::setTopInset(int inset)
 // ones are forgotten.
 void SelectableText::remeasure()
 {
-    m_measure.setFont(font());
+    const Fonts::Metrics metrics(font());
+    m_scale = metrics.scale();
+    document()->setDefaultFont(metrics.wholeFont());
+    setLineWrapColumnOrWidth(int(viewport()->width() * m_scale));
+    m_measure.setFont(metrics.wholeFont());
     m_measure.setOption(document()->defaultTextOption());
     m_measure.setPlainText(toPlainText());
-    const QFontMetricsF metrics(font());
     m_widestLine = 0;
     for (const QString &line : toPlainText().split(QLatin1Char('\n')))
-        m_widestLine = std::max(m_widestLine, metrics.horizontalAdvance(line));
+        m_widestLine = std::max(m_widestLine, metrics.advance(line));
     updateGeometry();
 }
 
@@ -95,9 +106,9 @@ QSize SelectableText::minimumSizeHint() const
 
 int SelectableText::heightForWidth(int width) const
 {
-    const qreal lineHeight = QFontMetricsF(font()).lineSpacing();
-    const qreal height =
-        std::min(m_measure.height(std::min(width, 100000)), lineHeight * m_maxLines);
+    const qreal lineHeight = Fonts::Metrics(font()).lineSpacing();
+    const qreal laidOut = m_measure.height(int(std::min(width, 100000) * m_scale)) / m_scale;
+    const qreal height = std::min(laidOut, lineHeight * m_maxLines);
     return int(std::ceil(height)) + viewportMargins().top();
 }
 
@@ -111,7 +122,60 @@ void SelectableText::changeEvent(QEvent *event)
 void SelectableText::resizeEvent(QResizeEvent *event)
 {
     QTextEdit::resizeEvent(event);
+    setLineWrapColumnOrWidth(int(viewport()->width() * m_scale));
     verticalScrollBar()->setValue(0);
+}
+
+void SelectableText::paintEvent(QPaintEvent *)
+{
+    QPainter painter(viewport());
+    painter.scale(1 / m_scale, 1 / m_scale);
+    painter.translate(-horizontalScrollBar()->value(), -verticalScrollBar()->value());
+    QAbstractTextDocumentLayout::PaintContext context;
+    context.palette = palette();
+    if (textCursor().hasSelection()) {
+        QAbstractTextDocumentLayout::Selection selection;
+        selection.cursor = textCursor();
+        selection.format.setBackground(palette().brush(QPalette::Highlight));
+        selection.format.setForeground(palette().brush(QPalette::HighlightedText));
+        context.selections.append(selection);
+    }
+    document()->documentLayout()->draw(&painter, context);
+}
+
+QMouseEvent SelectableText::scaled(const QMouseEvent &event) const
+{
+    return QMouseEvent(event.type(), event.position() * m_scale, event.scenePosition(),
+                       event.globalPosition(), event.button(), event.buttons(), event.modifiers(),
+                       event.pointingDevice());
+}
+
+void SelectableText::mousePressEvent(QMouseEvent *event)
+{
+    QMouseEvent atScale = scaled(*event);
+    QTextEdit::mousePressEvent(&atScale);
+    event->setAccepted(atScale.isAccepted());
+}
+
+void SelectableText::mouseMoveEvent(QMouseEvent *event)
+{
+    QMouseEvent atScale = scaled(*event);
+    QTextEdit::mouseMoveEvent(&atScale);
+    event->setAccepted(atScale.isAccepted());
+}
+
+void SelectableText::mouseReleaseEvent(QMouseEvent *event)
+{
+    QMouseEvent atScale = scaled(*event);
+    QTextEdit::mouseReleaseEvent(&atScale);
+    event->setAccepted(atScale.isAccepted());
+}
+
+void SelectableText::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    QMouseEvent atScale = scaled(*event);
+    QTextEdit::mouseDoubleClickEvent(&atScale);
+    event->setAccepted(atScale.isAccepted());
 }
 
 void SelectableText::wheelEvent(QWheelEvent *event)
@@ -131,8 +195,8 @@ KVRow::KVRow(const QString &key, const QString &value, bool mono, QWidget *paren
     layout->setContentsMargins(12, 7, 12, 7);
     layout->setSpacing(0);
     // Both texts sit on the first line's baseline.
-    const int keyAscent = QFontMetrics(m_key->font()).ascent();
-    const int valueAscent = QFontMetrics(m_value->font()).ascent();
+    const int keyAscent = int(std::round(Fonts::Metrics(m_key->font()).ascent()));
+    const int valueAscent = int(std::round(Fonts::Metrics(m_value->font()).ascent()));
     m_key->setContentsMargins(0, std::max(0, valueAscent - keyAscent), 0, 0);
     m_value->setTopInset(std::max(0, keyAscent - valueAscent));
     layout->addWidget(m_key, 0, Qt::AlignTop);

@@ -5,6 +5,7 @@
 
 #include "TextMeasure.h"
 
+#include <QMouseEvent>
 #include <QTextEdit>
 #include <QWidget>
 
@@ -18,6 +19,10 @@ class ColorLabel;
 // The text often comes from other programs and can be huge: no more than `maxLength`
 // characters of it are shown (its beginning and its end), and the size queries, which
 // layouts repeat many times, answer from a layout kept per width.
+//
+// Qt draws glyphs at whole pixel sizes only, so a font of 11.5 or 12.5 would come out at 12
+// or 13: the document is laid out in the font at a whole multiple of its size, as wide as
+// that multiple of the widget, and drawn scaled down; pointer positions are scaled up to it.
 class SelectableText : public QTextEdit
 {
     Q_OBJECT
@@ -41,10 +46,18 @@ protected:
     void changeEvent(QEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void wheelEvent(QWheelEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
 
 private:
     void remeasure();
+    // The event at the document's scale.
+    QMouseEvent scaled(const QMouseEvent &event) const;
 
+    qreal m_scale = 1;
     int m_maxLines;
     qsizetype m_maxLength;
     qreal m_widestLine = 0;
