@@ -5,6 +5,8 @@
 #include <QPromise>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <malloc.h>
+
 namespace TideWarden {
 
 namespace {
@@ -218,6 +220,9 @@ void PortStore::startRefresh(std::function<void()> handled)
             result.certifiedRoots = certifiedRoots(result.listeners);
             if (searchConflicts)
                 result.conflicts = conflicts(watched, result.listeners, conflictWindowSeconds);
+            // What a scan frees on the pool's threads stays in their malloc arenas, and a
+            // full walk of a busy machine frees megabytes: hand the whole pages back.
+            ::malloc_trim(0);
             return result;
         },
         [this, sequence, handled = std::move(handled)](ScanResult result) {
