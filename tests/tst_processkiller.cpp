@@ -5,6 +5,9 @@
 #include <QProcess>
 #include <QTest>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 using namespace TideWardenKit;
@@ -32,6 +35,20 @@ KillOptions options(int signal, std::optional<double> forceAfter, bool includeCh
 KillOutcome terminate(qint64 pid, const KillOptions &options)
 {
     return ProcessKiller::terminate(Pid(pid), options).result();
+}
+
+// Whether something accepts connections on the loopback port.
+bool accepts(quint16 port)
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    const bool connected =
+        ::connect(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0;
+    ::close(fd);
+    return connected;
 }
 
 } // namespace
@@ -178,6 +195,43 @@ private slots:
         if (outcome.kind == KillOutcome::Kind::stillRunning)
             QVERIFY(clock.elapsed() >= 10000);
         QTEST(ProcessInspector::isAlive(Pid(child.pid())), "stillAlive");
+    }
+
+    // The main thread ended with pthread_exit: /proc shows the leader as a zombie while
+    // another thread keeps the process and its listening socket. It is gone only when its
+    // whole thread group is.
+    void zombieLeaderWithALiveThread_data()
+    {
+        QTest::addColumn<bool>("ignoresTerm");
+        QTest::addColumn<KillOptions>("options");
+        QTest::addColumn<KillOutcome::Kind>("kind");
+        QTest::addColumn<bool>("stillListening");
+        using Kind = KillOutcome::Kind;
+        QTest::newRow("SIGTERM ends it") << false << KillOptions() << Kind::terminated << false;
+        QTest::newRow("ignores SIGTERM, escalation after 0.3 s")
+            << true << options(SIGTERM, 0.3) << Kind::forceKilled << false;
+        QTest::newRow("ignores SIGTERM, no escalation")
+            << true << options(SIGTERM, std::nullopt) << Kind::stillRunning << true;
+    }
+
+    void zombieLeaderWithALiveThread()
+    {
+        QFETCH(bool, ignoresTerm);
+        QFETCH(KillOptions, options);
+        QStringList steps{u"listen"_s, u"127.0.0.1"_s, u"0"_s, u"leader-exit"_s};
+        if (ignoresTerm)
+            steps.prepend(u"ignore-term"_s);
+        TestProcess server(steps);
+        QVERIFY2(server.error().isEmpty(), qPrintable(server.error()));
+        const quint16 port = server.ports().value(0);
+        QTRY_VERIFY(ProcessInspector::bsdInfo(Pid(server.pid())).value_or(BsdInfo()).isZombie);
+        QVERIFY(accepts(port));
+
+        const KillOutcome outcome = terminate(server.pid(), options);
+        QTEST(outcome.kind, "kind");
+        if (outcome.kind == KillOutcome::Kind::terminated)
+            QVERIFY2(outcome.seconds > 0, "reported gone before anything was sent");
+        QTEST(accepts(port), "stillListening");
     }
 
     void tree_data()

@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <chrono>
 #include <memory>
+#include <poll.h>
 #include <sys/syscall.h>
 #include <thread>
 #include <unistd.h>
@@ -25,15 +26,13 @@ namespace ProcessKiller {
 
 namespace {
 
-// One process of the tree, pinned: its /proc folder (whose reads fail once that very
-// process has been reaped, whoever takes its pid next), its start time, and a pidfd that
-// carries every signal to it.
+// One process of the tree as it was pinned: its start time, and a pidfd that carries
+// every signal to it and tells when it has gone, whoever takes its pid next.
 struct Target
 {
     Pid pid = 0;
     Pid parentPID = 0;
     quint64 startTicks = 0;
-    ProcFs::ProcessDir dir;
     ProcFs::UniqueFd pidfd;
 };
 
@@ -43,6 +42,15 @@ struct Pinned
     int error = 0;                // errno of a pidfd that could not be opened for a live process
 };
 
+// True once the whole thread group has exited: reaped, or a zombie that its parent has
+// not collected yet. A leader that ended with pthread_exit shows as a zombie in /proc
+// while its other threads run on; its pidfd turns readable only when the last has gone.
+bool hasExited(const ProcFs::UniqueFd &pidfd)
+{
+    pollfd entry{pidfd.get(), POLLIN, 0};
+    return ::poll(&entry, 1, 0) > 0 && (entry.revents & (POLLIN | POLLHUP)) != 0;
+}
+
 // The /proc folder is opened before the pidfd, and its stat is read again afterwards:
 // while the folder still reads with the same start time, the pid was never free, so
 // the pidfd refers to this process and not to a successor.
@@ -50,22 +58,20 @@ Pinned pin(Pid pid)
 {
     ProcFs::ProcessDir dir(pid);
     const auto before = dir.stat();
-    if (!before || before->isZombie())
+    if (!before)
         return {};
     ProcFs::UniqueFd pidfd(int(::syscall(SYS_pidfd_open, pid, 0)));
     if (!pidfd.isValid())
         return {std::nullopt, errno == ESRCH ? 0 : errno};
     const auto after = dir.stat();
-    if (!after || after->startTicks != before->startTicks)
+    if (!after || after->startTicks != before->startTicks || hasExited(pidfd))
         return {};
-    return {Target{pid, before->parentPID, before->startTicks, std::move(dir), std::move(pidfd)},
-            0};
+    return {Target{pid, before->parentPID, before->startTicks, std::move(pidfd)}, 0};
 }
 
 bool isAlive(const Target &target)
 {
-    const auto fields = target.dir.stat();
-    return fields && fields->startTicks == target.startTicks && !fields->isZombie();
+    return !hasExited(target.pidfd);
 }
 
 bool anyAlive(const std::vector<Target> &targets)

@@ -5,8 +5,9 @@
 //
 // The pid a caller hands over may come from a scan seconds ago. Every target is therefore
 // pinned when the termination starts: a pidfd carries all signals, so a pid that the
-// kernel reuses in the meantime is never hit, and the process's /proc folder with its
-// start time answers every liveness test for exactly that process.
+// kernel reuses in the meantime is never hit, and answers every liveness test for exactly
+// that process. A process counts as gone when its whole thread group has exited, not
+// when its first thread has.
 
 #include "Models.h"
 

@@ -19,6 +19,9 @@
 //   busy                  a thread that keeps one core busy
 //   hold                  after READY, waits for a signal rather than for stdin to close
 //                         (for a stdin that is /dev/null)
+//   leader-exit           after READY, the main thread ends with pthread_exit and another
+//                         thread waits on (the thread-group leader is a zombie in /proc
+//                         while the process and its sockets live on)
 //   ready-file PATH       also creates the file PATH at READY (for a stdout nobody reads)
 //   churn PATH            after READY, until stdin closes, keeps forking short-lived children
 //                         (a few at a time): each listens on 127.0.0.1, names itself
@@ -39,6 +42,7 @@
 #include <functional>
 #include <netinet/in.h>
 #include <poll.h>
+#include <pthread.h>
 #include <string>
 #include <sys/prctl.h>
 #include <sys/resource.h>
@@ -256,6 +260,7 @@ int main(int argc, char **argv)
 {
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     bool hold = false;
+    bool leaderExit = false;
     const char *readyFile = nullptr;
     const char *churnRecord = nullptr;
     for (int i = 1; i < argc; ++i) {
@@ -340,6 +345,8 @@ int main(int argc, char **argv)
             churnRecord = next();
         } else if (step == "hold") {
             hold = true;
+        } else if (step == "leader-exit") {
+            leaderExit = true;
         } else if (step == "--") {
             break;
         } else {
@@ -354,14 +361,23 @@ int main(int argc, char **argv)
             fail("creat");
         close(fd);
     }
-    if (hold) {
-        for (;;)
-            pause();
+    const auto waitOn = [hold, churnRecord] {
+        if (hold) {
+            for (;;)
+                pause();
+        }
+        if (churnRecord)
+            churn(churnRecord);
+        else
+            waitForStdinToClose();
+    };
+    if (leaderExit) {
+        std::thread([waitOn] {
+            waitOn();
+            _exit(0);
+        }).detach();
+        pthread_exit(nullptr);
     }
-    if (churnRecord) {
-        churn(churnRecord);
-        return 0;
-    }
-    waitForStdinToClose();
+    waitOn();
     return 0;
 }
