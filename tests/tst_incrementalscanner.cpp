@@ -127,7 +127,6 @@ private slots:
     void initTestCase();
     void unchangedMachineWalksOnlyNewProcesses();
     void passedSocketFoundByNextFullScan();
-    void socketMovedRightAfterAFullScanIsSeenAtOnce();
     void socketOfAnUnlistedProcessIsNoNews();
     void optionsChangeMakesAFullScan();
     void matchesFullScanUnderChurn();
@@ -188,44 +187,23 @@ void IncrementalScannerTest::passedSocketFoundByNextFullScan()
     QCOMPARE(full.size(), 2);
     // Nothing in the kernel's socket dump or the process list tells of the new holder.
     QCOMPARE(scanner.scan(m_options).size(), 1);
+    const QStringList other = family.ask(QStringLiteral("listen 0"));
+    QVERIFY(!other.isEmpty());
     scanner.invalidate();
     const QList<ListeningPort> afterFull = scanner.scan(m_options);
-    QVERIFY2(afterFull == full, qPrintable(difference(afterFull, full)));
+    const QList<ListeningPort> fullWithOther = PortScanner::scan(m_options);
+    QCOMPARE(fullWithOther.size(), 3);
+    QVERIFY2(afterFull == fullWithOther, qPrintable(difference(afterFull, fullWithOther)));
     QVERIFY(scanner.lastWork().full);
 
     // Handed over and closed by the sender, the socket's known holder no longer names it:
-    // seen at once.
-    const QStringList other = family.ask(QStringLiteral("listen 0"));
-    QVERIFY(!other.isEmpty());
+    // seen at once, also by the first poll after a full scan.
     QVERIFY(!family.ask(QStringLiteral("pass 0 %1 %2 move").arg(receiver[1], other[2])).isEmpty());
     const QList<ListeningPort> moved = scanner.scan(m_options);
     QVERIFY(!scanner.lastWork().full);
     const QList<ListeningPort> fullAfterMove = PortScanner::scan(m_options);
     QCOMPARE(fullAfterMove.size(), 3);
     QVERIFY2(moved == fullAfterMove, qPrintable(difference(moved, fullAfterMove)));
-}
-
-// The first poll after a full scan knows which sockets that scan's holders held: a socket
-// moved from its holder to a process that already ran is found at once.
-void IncrementalScannerTest::socketMovedRightAfterAFullScanIsSeenAtOnce()
-{
-    if (!m_skipReason.isEmpty())
-        QSKIP(qPrintable(m_skipReason));
-    Family family;
-    QVERIFY(family.isReady());
-    const QStringList receiver = family.ask(QStringLiteral("fork 0"));
-    const QStringList socket = family.ask(QStringLiteral("listen 0"));
-    QVERIFY2(!receiver.isEmpty() && !socket.isEmpty(), qPrintable(family.error()));
-
-    IncrementalScanner scanner;
-    QCOMPARE(scanner.scan(m_options).size(), 1);
-    QVERIFY(scanner.lastWork().full);
-    QVERIFY(!family.ask(QStringLiteral("pass 0 %1 %2 move").arg(receiver[1], socket[2])).isEmpty());
-    const QList<ListeningPort> moved = scanner.scan(m_options);
-    QVERIFY(!scanner.lastWork().full);
-    const QList<ListeningPort> full = PortScanner::scan(m_options);
-    QCOMPARE(full.size(), 1);
-    QVERIFY2(moved == full, qPrintable(difference(moved, full)));
 }
 
 // A socket whose holder the scan does not list (here another user's) stays unclaimed from
