@@ -57,7 +57,7 @@ void DemoDataTest::rows()
     QFETCH(bool, isStale);
     QFETCH(QString, uptime);
     AppSettings settings(SettingsData(), false);
-    const auto store = PortStore::demo(settings);
+    const auto store = DemoData::store(settings);
     QCOMPARE(store->ports().size(), 9);
     const ListeningPort &listener = store->ports().at(index);
     QCOMPARE(listener.id(), id);
@@ -90,16 +90,16 @@ void DemoDataTest::builtOnce()
     QCOMPARE(&DemoData::ports(), &DemoData::ports());
     QCOMPARE(DemoData::ports().constData(), first.constData());
     AppSettings settings(SettingsData(), false);
-    const auto store = PortStore::demo(settings);
+    const auto store = DemoData::store(settings);
     store->setPorts({});
     QCOMPARE(DemoData::ports(), first);
-    QCOMPARE(PortStore::demo(settings)->ports(), first);
+    QCOMPARE(DemoData::store(settings)->ports(), first);
 }
 
 void DemoDataTest::demoStoreNeverScans()
 {
     AppSettings settings(SettingsData(), false);
-    const auto store = PortStore::demo(settings);
+    const auto store = DemoData::store(settings);
     QVERIFY(store->isDemo());
     QVERIFY(store->hasLoaded());
     QSignalSpy changes(store.get(), &PortStore::portsChanged);

@@ -4,6 +4,7 @@
 #include "AppProcess.h"
 #include "AppSettings.h"
 #include "Appearance.h"
+#include "DemoData.h"
 #include "PortStore.h"
 #include "SettingsView.h"
 #include "Snapshot.h"
@@ -344,7 +345,7 @@ void SnapshotTest::aboutShowsAReleaseBuild()
 {
     Views::Appearance::apply(Views::Scheme::light);
     AppSettings settings(SettingsData(), false);
-    const std::unique_ptr<PortStore> store = PortStore::demo(settings);
+    const std::unique_ptr<PortStore> store = DemoData::store(settings);
     SettingsNav nav;
     nav.setTab(SettingsTab::about);
     QTemporaryDir folder;

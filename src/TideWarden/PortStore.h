@@ -84,10 +84,6 @@ public:
     explicit PortStore(AppSettings &settings, QObject *parent = nullptr);
     PortStore(AppSettings &settings, Engine engine, QObject *parent = nullptr);
     ~PortStore() override;
-    // A store of the demonstration listeners that never polls, scans or samples. It is
-    // defined with the demonstration data in the snapshot library, so that the tray
-    // application carries none of it.
-    static std::unique_ptr<PortStore> demo(AppSettings &settings);
 
     AppSettings &settings() const { return m_settings; }
     Clock &clock() const { return *m_engine.clock; }

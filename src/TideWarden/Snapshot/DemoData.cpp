@@ -207,17 +207,13 @@ const QList<ListeningPort> &ports()
     return list;
 }
 
-} // namespace TideWarden::DemoData
-
-namespace TideWarden {
-
-std::unique_ptr<PortStore> PortStore::demo(AppSettings &settings)
+std::unique_ptr<PortStore> store(AppSettings &settings)
 {
-    auto store = std::make_unique<PortStore>(settings);
-    store->setIsDemo(true);
-    store->setPorts(DemoData::ports());
-    store->setHasLoaded(true);
-    return store;
+    auto demo = std::make_unique<PortStore>(settings);
+    demo->setIsDemo(true);
+    demo->setPorts(ports());
+    demo->setHasLoaded(true);
+    return demo;
 }
 
-} // namespace TideWarden
+} // namespace TideWarden::DemoData

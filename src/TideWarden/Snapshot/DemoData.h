@@ -9,10 +9,20 @@
 
 #include <QList>
 
+#include <memory>
+
+namespace TideWarden {
+class AppSettings;
+class PortStore;
+} // namespace TideWarden
+
 namespace TideWarden::DemoData {
 
 // The nine listeners, built on the first call from the home folder and the clock of that
 // moment; every later call returns the same list.
 const QList<TideWardenKit::ListeningPort> &ports();
+
+// A store of these listeners that never polls, scans or samples.
+std::unique_ptr<PortStore> store(AppSettings &settings);
 
 } // namespace TideWarden::DemoData

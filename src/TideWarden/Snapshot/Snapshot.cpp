@@ -71,8 +71,8 @@ private:
 struct Scene
 {
     AppSettings settings{SettingsData(), false};
-    std::unique_ptr<PortStore> store = PortStore::demo(settings);
-    std::unique_ptr<PortStore> emptyStore = PortStore::demo(settings);
+    std::unique_ptr<PortStore> store = DemoData::store(settings);
+    std::unique_ptr<PortStore> emptyStore = DemoData::store(settings);
     TideWardenKit::ListeningPort first = DemoData::ports().first();
     SettingsNav nav;
 
