@@ -4,6 +4,7 @@
 
 #include "FakeClock.h"
 #include "PortStore.h"
+#include "TestProcess.h"
 
 #include <QMutex>
 #include <QTest>
@@ -107,13 +108,25 @@ struct Fixture
     QStringList apply(const Step &step)
     {
         posted.clear();
-        if (!step.markedBefore.isEmpty())
-            store.setExpectedStops(store.expectedStops() | step.markedBefore);
         engine.set(step);
-        QFuture<void> done = store.refresh();
-        if (!QTest::qWaitFor([&] { return done.isFinished(); }))
+        QFuture<void> done =
+            step.markedBefore.isEmpty() ? store.refresh() : stop(step.markedBefore);
+        if (!QTest::qWaitFor([&] { return done.isFinished(); }, 20000))
             return {u"the refresh did not finish"_s};
         return posted;
+    }
+
+    // Marks the ports the way the panel's stop button does: by stopping a process of this
+    // test that the listener on them names. The kill's own rescan then applies the step.
+    QFuture<void> stop(const QSet<Port> &ports)
+    {
+        stopped.push_back(std::make_unique<TestProcess>(QStringList{}));
+        if (!stopped.back()->error().isEmpty())
+            return {};
+        ListeningPort holder = service(*ports.begin(), Pid(stopped.back()->pid()));
+        for (const Port port : ports)
+            holder.sockets.append(SocketInfo{.port = port, .address = holder.address});
+        return store.perform(holder, false, false);
     }
 
     FakeClock clock;
@@ -121,6 +134,7 @@ struct Fixture
     AppSettings settings;
     PortStore store{settings, engine.engine(&clock)};
     QStringList posted;
+    std::vector<std::unique_ptr<TestProcess>> stopped;
 };
 
 SettingsData allAlerts()

@@ -380,8 +380,7 @@ void NotifierTest::answersReachTheStoreOnlyFromTheServer()
                                                     : u"http://127.0.0.1:3001"_s);
     QTRY_COMPARE(m_browser.opened.size(), expected.size());
     QCOMPARE(m_browser.opened, expected);
-    // A kill marks the ports it stops at once.
-    QVERIFY(f.store.expectedStops().isEmpty());
+    // No kill is in flight, nor was one reported.
     QVERIFY(f.store.killing().isEmpty());
     QCOMPARE(f.store.toast(), std::nullopt);
     QVERIFY(running(devServerProcess->pid()));

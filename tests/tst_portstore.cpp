@@ -290,18 +290,30 @@ private slots:
         QCOMPARE(f.scan.calls(), 4);
     }
 
+    // Each applied scan is the baseline of the next comparison: its ports and its project
+    // processes are known to the next one.
     void aRefreshRecordsTheBaselineOfTheNextComparison()
     {
-        Fixture f;
-        ListeningPort inspector = project(9229, 11, u"shop"_s);
-        QVERIFY(f.publish({project(3000, 11, u"shop"_s), inspector, service(5432, 12)}));
-        QCOMPARE(f.store.previousPorts(), (QSet<Port>{3000, 9229, 5432}));
-        QCOMPARE(f.store.previousPIDs(), QSet<Pid>{11});
-        f.store.setExpectedStops({3000});
+        SettingsData data;
+        data.watchedPorts = {3000, 9229, 5432};
+        data.notifyStart = true;
+        data.notifyStop = true;
+        data.notifyNewDev = true;
+        Fixture f(data);
+        QStringList posted;
+        f.store.postNotification = [&posted](const QString &title, const QString &) {
+            posted << title;
+        };
+        const Listeners all{project(3000, 11, u"shop"_s), project(9229, 11, u"shop"_s),
+                            service(5432, 12)};
+        QVERIFY(f.publish(all));
+        QVERIFY(f.publish(all));
+        QCOMPARE(posted, QStringList());
         QVERIFY(f.publish({service(5432, 12)}));
-        QCOMPARE(f.store.previousPorts(), QSet<Port>{5432});
-        QVERIFY(f.store.previousPIDs().isEmpty());
-        QVERIFY(f.store.expectedStops().isEmpty());
+        QCOMPARE(posted, (QStringList{u"Port 3000 stopped"_s, u"Port 9229 stopped"_s}));
+        posted.clear();
+        QVERIFY(f.publish({service(5432, 12), project(3000, 11, u"shop"_s)}));
+        QCOMPARE(posted, (QStringList{u"Port 3000 is listening"_s, u"New dev server"_s}));
     }
 
     // Two refreshes overlap and the older scan finishes last: its list is dropped, and
@@ -309,7 +321,12 @@ private slots:
     void aLateOlderResultIsDropped()
     {
         FakeClock clock;
-        AppSettings settings(SettingsData(), false);
+        // Watched and announced if the older scan were compared after the newer one.
+        SettingsData data;
+        data.watchedPorts = {3000};
+        data.notifyStart = true;
+        data.notifyNewDev = true;
+        AppSettings settings(data, false);
         struct Gate
         {
             QSemaphore open;
@@ -327,6 +344,10 @@ private slots:
                                               return newer;
                                           }});
         QSignalSpy ports(&store, &PortStore::portsChanged);
+        QStringList posted;
+        store.postNotification = [&posted](const QString &title, const QString &) {
+            posted << title;
+        };
 
         QFuture<void> first = store.refresh();
         QTRY_COMPARE(gate->calls.load(), 1);
@@ -337,7 +358,7 @@ private slots:
         QTRY_VERIFY(first.isFinished());
         QCOMPARE(store.ports(), newer);
         QCOMPARE(ports.count(), 1);
-        QCOMPARE(store.previousPorts(), QSet<Port>{5173}); // the old scan was not evaluated
+        QCOMPARE(posted, QStringList()); // the old scan was not compared
     }
 
     // The scan runs to its end; its result goes nowhere, and a caller waiting for the

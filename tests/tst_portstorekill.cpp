@@ -252,6 +252,11 @@ private slots:
         const qint64 pid = startServer(kind == u"service" ? plainFolder() : projectFolder(), steps);
         auto listener = scanned(pid);
         QVERIFY(listener);
+        // A stop the store makes is expected: the watched port's going posts no notice.
+        m_settings->update([&](SettingsData &data) {
+            data.watchedPorts = {listener->port};
+            data.notifyStop = true;
+        });
         if (kind == u"own") {
             listener->pid = TideWardenKit::Pid(::getpid());
             listener->startedAt.reset();
@@ -274,7 +279,6 @@ private slots:
 
         const QFuture<void> kill = m_store->perform(*listener, false, true);
         QCOMPARE(m_store->killing(), QSet<QString>{listener->id()});
-        QVERIFY(m_store->expectedStops().contains(listener->port));
         QVERIFY(m_store->perform(*listener, false, true).isFinished()); // already in flight
         QVERIFY(finishes(kill));
 

@@ -121,36 +121,6 @@ void PortStore::setPanelVisible(bool visible)
     panelVisibilityChanged();
 }
 
-void PortStore::setIsDemo(bool demo)
-{
-    if (assign(m_isDemo, demo))
-        emit isDemoChanged();
-}
-
-void PortStore::setPreviousPorts(QSet<Port> ports)
-{
-    if (assign(m_previousPorts, std::move(ports)))
-        emit previousPortsChanged();
-}
-
-void PortStore::setPreviousPIDs(QSet<Pid> pids)
-{
-    if (assign(m_previousPIDs, std::move(pids)))
-        emit previousPIDsChanged();
-}
-
-void PortStore::setExpectedStops(QSet<Port> ports)
-{
-    if (assign(m_expectedStops, std::move(ports)))
-        emit expectedStopsChanged();
-}
-
-void PortStore::setNotifiedConflicts(QSet<QString> keys)
-{
-    if (assign(m_notifiedConflicts, std::move(keys)))
-        emit notifiedConflictsChanged();
-}
-
 // --- Poll loop and refresh ---
 
 PortStore::Cadence PortStore::pollCadence(RefreshMode mode, bool panelShown)

@@ -6,9 +6,9 @@
 // Everything lives on the GUI thread; only scans, conflict searches and statistics samples
 // run on the thread pool, and their results come back to the GUI thread.
 //
-// Each stored property has a getter, a setter and a change signal; a setter given the
-// current value emits nothing (the toast, which has no equality, always emits). Derived
-// values are const functions computed afresh on every call from the stored properties and
+// Each stored property of the panel's state has a getter, a setter and a change signal; a
+// setter given the current value emits nothing (the toast, which has no equality, always emits).
+// Derived values are const functions computed afresh on every call from the stored properties and
 // the current settings: a view reads them again when one of their inputs signals a change
 // (the store's properties or AppSettings::dataChanged).
 
@@ -124,19 +124,9 @@ public:
     // A change to shown resets the panel to the unfiltered list and rescans; a change to
     // hidden stops the statistics loop.
     void setPanelVisible(bool visible);
-    // Demonstration data: no polling, no scanning, no statistics.
+    // Demonstration data: no polling, no scanning, no statistics. Set once, before use.
     bool isDemo() const { return m_isDemo; }
-    void setIsDemo(bool demo);
-    // Alert bookkeeping: the previous evaluated scan's port numbers and project process
-    // ids, the ports whose disappearance a kill expects, the conflicts already announced.
-    const QSet<Port> &previousPorts() const { return m_previousPorts; }
-    void setPreviousPorts(QSet<Port> ports);
-    const QSet<Pid> &previousPIDs() const { return m_previousPIDs; }
-    void setPreviousPIDs(QSet<Pid> pids);
-    const QSet<Port> &expectedStops() const { return m_expectedStops; }
-    void setExpectedStops(QSet<Port> ports);
-    const QSet<QString> &notifiedConflicts() const { return m_notifiedConflicts; }
-    void setNotifiedConflicts(QSet<QString> keys);
+    void setIsDemo(bool demo) { m_isDemo = demo; }
 
     // Hooks: hides the panel (set by the status item); opens the settings window on its
     // current tab (set at start-up, absent in the snapshot mode).
@@ -259,11 +249,6 @@ signals:
     void searchFocusTokenChanged();
     void activeConflictChanged();
     void panelVisibleChanged();
-    void isDemoChanged();
-    void previousPortsChanged();
-    void previousPIDsChanged();
-    void expectedStopsChanged();
-    void notifiedConflictsChanged();
 
 private:
     struct ScanResult
@@ -318,6 +303,9 @@ private:
     std::optional<PortConflict> m_activeConflict;
     bool m_panelVisible = false;
     bool m_isDemo = false;
+    // Alert bookkeeping, read by the next comparison only: the previous evaluated scan's
+    // port numbers and project process ids, the ports whose disappearance a kill expects,
+    // the conflicts already announced.
     QSet<Port> m_previousPorts;
     QSet<Pid> m_previousPIDs;
     QSet<Port> m_expectedStops;

@@ -70,11 +70,11 @@ void PortStore::handleAlerts(const QList<ListeningPort> &newPorts,
             announceConflict(conflict);
     }
 
-    setPreviousPorts(ports);
-    setPreviousPIDs(std::move(projectPIDs));
     // A kill marks its ports before it signals; a scan may still see them while the process
     // shuts down, so each mark lasts until a scan no longer sees its port.
-    setExpectedStops(m_expectedStops & ports);
+    m_expectedStops &= ports;
+    m_previousPorts = std::move(ports);
+    m_previousPIDs = std::move(projectPIDs);
 }
 
 // Each challenger is announced once per port.
@@ -83,9 +83,7 @@ void PortStore::announceConflict(const PortConflict &conflict)
     const QString key = u"%1:%2"_s.arg(conflict.port).arg(conflict.challengerPID);
     if (m_notifiedConflicts.contains(key))
         return;
-    QSet<QString> keys = m_notifiedConflicts;
-    keys.insert(key);
-    setNotifiedConflicts(std::move(keys));
+    m_notifiedConflicts.insert(key);
     setActiveConflict(conflict);
     if (postConflict)
         postConflict(conflict);

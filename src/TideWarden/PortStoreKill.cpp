@@ -252,10 +252,8 @@ std::optional<ProcessSnapshot> PortStore::restartSnapshot(const ListeningPort &l
 
 void PortStore::expectStops(const ListeningPort &listener)
 {
-    QSet<Port> expected = m_expectedStops;
     for (const Port port : listener.allPorts())
-        expected.insert(port);
-    setExpectedStops(std::move(expected));
+        m_expectedStops.insert(port);
 }
 
 void PortStore::relaunch(const QList<ProcessSnapshot> &snapshots)
