@@ -20,6 +20,7 @@
 #include <QSignalSpy>
 #include <QSystemTrayIcon>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QtTest>
 
 #include <xcb/xcb.h>
@@ -157,6 +158,7 @@ private slots:
     void clickTogglesPanelUnderIcon();
     void escapeHidesPanel();
     void clickElsewhereHidesPanel();
+    void panelShownAgainAtOnceStaysOpen();
     void contextMenuEntries();
     void rightClickKeepsPanel();
     void panelFollowsContentHeight();
@@ -298,6 +300,44 @@ void TrayShellTest::clickElsewhereHidesPanel()
     QCOMPARE(clickAt(available.bottomLeft() + QPoint(50, -50)), QString());
     QTRY_VERIFY(!m_controller->isPanelVisible());
     QVERIFY(!m_store->panelVisible());
+}
+
+// Hiding the panel costs the application the focus, which X reports a moment later, and
+// Qt waits a little for a focus-in before it calls the application inactive. A panel
+// shown again within that moment, on a machine too busy to read its focus-in before the
+// wait runs out, meets that late report first; it stays open all the same.
+void TrayShellTest::panelShownAgainAtOnceStaysOpen()
+{
+    openPanel();
+    const QWindow *window = m_controller->panel()->windowHandle();
+    QTRY_VERIFY(QGuiApplication::focusWindow() == window);
+    QCOMPARE(QGuiApplication::applicationState(), Qt::ApplicationActive);
+    bool wentInactive = false;
+    const auto watch = connect(
+        qApp, &QGuiApplication::applicationStateChanged, this,
+        [&](Qt::ApplicationState state) { wentInactive |= state == Qt::ApplicationInactive; });
+
+    m_controller->hide();
+    // Takes in the focus-out of the hiding: Qt now waits for a focus-in.
+    QGuiApplication::sync();
+    m_controller->show();
+    // The server has handled the showing and sent its focus-in; the GUI thread stalls
+    // past Qt's wait before it reads it, as on a loaded machine.
+    xcb_connection_t *connection =
+        qApp->nativeInterface<QNativeInterface::QX11Application>()->connection();
+    free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
+    QThread::msleep(500);
+
+    const bool lateReport = QTest::qWaitFor([&] { return wentInactive; }, 2000);
+    disconnect(watch);
+    if (!lateReport)
+        QSKIP("the focus-in was read before the wait ran out: no late report to meet");
+    // The late report and the focus-in are read together, and the panel has the focus.
+    QTRY_VERIFY(QGuiApplication::applicationState() == Qt::ApplicationActive &&
+                QGuiApplication::focusWindow() == window);
+    QCoreApplication::sendPostedEvents();
+    QVERIFY(m_controller->isPanelVisible());
+    QVERIFY(m_store->panelVisible());
 }
 
 void TrayShellTest::contextMenuEntries()

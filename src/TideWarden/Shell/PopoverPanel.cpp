@@ -4,6 +4,7 @@
 #include "Theme.h"
 #include "WindowShape.h"
 
+#include <QGuiApplication>
 #include <QKeyEvent>
 
 namespace TideWarden {
@@ -61,6 +62,32 @@ void PopoverPanel::hideEvent(QHideEvent *event)
 {
     QWidget::hideEvent(event);
     emit hidden();
+}
+
+// Hiding the panel costs the application its focus, but X reports that only a moment
+// later, and Qt holds the report back awaiting a focus-in. A panel shown again within
+// that moment can meet the late report before its own focus: the application turns
+// inactive, which closes every popup, and active again at once with the panel focused.
+// So a close while the application is inactive waits until the window system's pending
+// events are handled, and is taken when the application is still inactive then.
+void PopoverPanel::closeEvent(QCloseEvent *event)
+{
+    if (QGuiApplication::applicationState() == Qt::ApplicationActive) {
+        QWidget::closeEvent(event);
+        return;
+    }
+    event->ignore();
+    if (!m_closeDeferred) {
+        m_closeDeferred = true;
+        QMetaObject::invokeMethod(this, &PopoverPanel::hideUnlessActive, Qt::QueuedConnection);
+    }
+}
+
+void PopoverPanel::hideUnlessActive()
+{
+    m_closeDeferred = false;
+    if (QGuiApplication::applicationState() != Qt::ApplicationActive)
+        hide();
 }
 
 void PopoverPanel::keyPressEvent(QKeyEvent *event)

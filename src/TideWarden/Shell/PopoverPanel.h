@@ -41,14 +41,17 @@ signals:
 protected:
     void resizeEvent(QResizeEvent *event) override;
     void hideEvent(QHideEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
     void fitHeight(int height);
+    void hideUnlessActive();
 
     QWidget *m_content;
     ContentFit *m_fit;
     Placement m_place;
+    bool m_closeDeferred = false;
 };
 
 } // namespace TideWarden
