@@ -3,6 +3,7 @@
 #include "DetailText.h"
 #include "FixedStore.h"
 #include "Formatting.h"
+#include "Presentation.h"
 #include "ReadingOrder.h"
 #include "ViewShots.h"
 
@@ -420,7 +421,7 @@ private slots:
             Views::KVRow *row = rowKeyed(screen, key);
             return row && row->isVisibleTo(&screen) ? row->value() : u"(hidden)"_s;
         };
-        QCOMPARE(value(u"Folder"_s), PortStore::abbreviatingHome(folder.path()));
+        QCOMPARE(value(u"Folder"_s), Presentation::abbreviatingHome(folder.path()));
         QCOMPARE(value(u"Git branch"_s), u"main"_s);
         QCOMPARE(value(u"Detected by"_s), u"(hidden)"_s);
         QCOMPARE(value(u"Command"_s), u"node"_s);

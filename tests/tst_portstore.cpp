@@ -1,5 +1,6 @@
 #include "FakeClock.h"
 #include "PortStore.h"
+#include "Presentation.h"
 #include "TestProcess.h"
 
 #include "Formatting.h"
@@ -180,9 +181,10 @@ private slots:
 
     void pollCadenceMatchesTheTable()
     {
-        QCOMPARE(PortStore::pollCadence(RefreshMode::live, true), (PortStore::Cadence{true, 1.0}));
-        QCOMPARE(PortStore::pollCadence(RefreshMode::onOpen, false),
-                 (PortStore::Cadence{false, 1.0}));
+        QCOMPARE(Presentation::pollCadence(RefreshMode::live, true),
+                 (Presentation::Cadence{true, 1.0}));
+        QCOMPARE(Presentation::pollCadence(RefreshMode::onOpen, false),
+                 (Presentation::Cadence{false, 1.0}));
     }
 
     void aChangedModeTakesEffectAfterTheCurrentSleep()
@@ -569,8 +571,7 @@ private slots:
         SettingsData data;
         data.customNames = {CustomName{QUuid::createUuid(), 3000, u"Storefront"_s},
                             CustomName{QUuid::createUuid(), 3000, u"Second"_s}};
-        Fixture f(data);
-        QCOMPARE(f.store.displayName(listener), name);
+        QCOMPARE(Presentation::displayName(listener, data), name);
     }
 
     void badge_data()
@@ -607,8 +608,8 @@ private slots:
         QFETCH(QString, badge);
         SettingsData data;
         data.showFrameworkBadges = frameworkBadges;
-        Fixture f(data);
-        QCOMPARE(f.store.badge(listener), badge.isNull() ? std::nullopt : std::optional(badge));
+        QCOMPARE(Presentation::badge(listener, data),
+                 badge.isNull() ? std::nullopt : std::optional(badge));
     }
 
     void staleAndUptime_data()
@@ -648,9 +649,12 @@ private slots:
         Fixture f(data);
         if (startedSecondsAgo >= 0)
             listener.startedAt = f.clock.now().addSecs(-startedSecondsAgo);
+        QCOMPARE(Presentation::isStale(listener, data, f.clock.now()), stale);
+        QCOMPARE(Presentation::uptimeText(listener, data, f.clock.now()), uptime);
+        // The store words its rows by these rules, and a stale visible listener lights the
+        // status item's badge.
         QCOMPARE(f.store.isStale(listener), stale);
         QCOMPARE(f.store.uptimeText(listener), uptime);
-        // A stale visible listener lights the status item's badge.
         listener.port = 40000; // visible, not an inspector
         QVERIFY(f.publish({listener}));
         QCOMPARE(f.store.showBadge(), f.store.isStale(listener));
@@ -672,15 +676,14 @@ private slots:
         QFETCH(bool, isService);
         QFETCH(int, secondsAfterBoot);
         QFETCH(bool, sinceBoot);
-        Fixture f;
         ListeningPort listener = isService ? service(5432, 1) : project(3000, 1, u"shop"_s);
         listener.startedAt = Format::bootTime().addSecs(secondsAfterBoot);
-        QString text = f.store.uptimeText(listener);
+        const QDateTime now = QDateTime::currentDateTime();
+        QString text = Presentation::uptimeText(listener, SettingsData(), now);
         if (sinceBoot)
             QCOMPARE(text, u"since boot"_s);
         else
-            QCOMPARE(text.remove(u"running "_s),
-                     Format::uptime(*listener.startedAt, f.clock.now()));
+            QCOMPARE(text.remove(u"running "_s), Format::uptime(*listener.startedAt, now));
     }
 
     void folderLabel_data()
@@ -707,8 +710,7 @@ private slots:
     {
         QFETCH(ListeningPort, listener);
         QFETCH(QString, label);
-        Fixture f;
-        QCOMPARE(f.store.folderLabel(listener),
+        QCOMPARE(Presentation::folderLabel(listener),
                  label.isNull() ? std::nullopt : std::optional(label));
     }
 

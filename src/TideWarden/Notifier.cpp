@@ -3,6 +3,7 @@
 #include "DesktopNotifications.h"
 #include "Formatting.h"
 #include "Installation.h"
+#include "Presentation.h"
 #include "SleepSignal.h"
 
 using namespace Qt::StringLiterals;
@@ -113,7 +114,8 @@ void Notifier::postConflict(const PortConflict &conflict)
     const QString port = QString::number(conflict.port);
     QString body = Format::isolated(conflict.holderName);
     if (conflict.holderFolder)
-        body += u" from "_s + Format::isolated(PortStore::abbreviatingHome(*conflict.holderFolder));
+        body +=
+            u" from "_s + Format::isolated(Presentation::abbreviatingHome(*conflict.holderFolder));
     body += u" is holding it. "_s + Format::isolated(conflict.challengerName) +
             u" tried to start on the same port."_s;
 

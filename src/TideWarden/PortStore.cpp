@@ -1,6 +1,7 @@
 #include "PortStore.h"
 
 #include "Handover.h"
+#include "Presentation.h"
 
 #include <QPromise>
 #include <QtConcurrent/QtConcurrentRun>
@@ -123,21 +124,6 @@ void PortStore::setPanelVisible(bool visible)
 
 // --- Poll loop and refresh ---
 
-PortStore::Cadence PortStore::pollCadence(RefreshMode mode, bool panelShown)
-{
-    switch (mode) {
-    case RefreshMode::live:
-        return {true, panelShown ? 1.0 : 2.5};
-    case RefreshMode::every2:
-        return {true, 2.0};
-    case RefreshMode::every10:
-        return {true, 10.0};
-    case RefreshMode::onOpen:
-        return panelShown ? Cadence{true, 2.0} : Cadence{false, 1.0};
-    }
-    return {true, 2.5};
-}
-
 void PortStore::startPolling()
 {
     if (m_isDemo)
@@ -152,7 +138,8 @@ void PortStore::pollTurn(quint64 loop)
 {
     if (loop != m_pollLoop)
         return;
-    const Cadence cadence = pollCadence(m_settings.data().refresh, m_panelVisible);
+    const Presentation::Cadence cadence =
+        Presentation::pollCadence(m_settings.data().refresh, m_panelVisible);
     const auto sleep = [this, loop, seconds = cadence.sleepSeconds] {
         // A loop replaced while its refresh ran ends here.
         if (loop == m_pollLoop)

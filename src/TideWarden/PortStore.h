@@ -71,15 +71,6 @@ public:
         friend bool operator==(const Counts &, const Counts &) = default;
     };
 
-    // How one turn of the poll loop goes for a refresh mode and panel state.
-    struct Cadence
-    {
-        bool refreshes = true;
-        double sleepSeconds = 0;
-        friend bool operator==(const Cadence &, const Cadence &) = default;
-    };
-    static Cadence pollCadence(RefreshMode mode, bool panelShown);
-
     // Starts no scan, loop or timer.
     explicit PortStore(AppSettings &settings, QObject *parent = nullptr);
     PortStore(AppSettings &settings, Engine engine, QObject *parent = nullptr);
@@ -160,14 +151,11 @@ public:
     // Over the visible listeners; the search plays no part.
     Counts counts() const;
     QString summary() const;
+    // The rules of Presentation.h with the current settings and time.
     QString displayName(const ListeningPort &listener) const;
     std::optional<QString> badge(const ListeningPort &listener) const;
     QString uptimeText(const ListeningPort &listener) const;
     bool isStale(const ListeningPort &listener) const;
-    // The project root with the home folder written as "~".
-    std::optional<QString> folderLabel(const ListeningPort &listener) const;
-    // The path with the home folder written as "~": /home/ann/code/shop is ~/code/shop.
-    static QString abbreviatingHome(const QString &path);
     // Among all published listeners, hidden ones included.
     std::optional<ListeningPort> port(const QString &id) const;
     QString menuBarTitle() const;

@@ -6,8 +6,7 @@
 
 #include "Formatting.h"
 #include "PortNumber.h"
-
-#include <QDir>
+#include "Presentation.h"
 
 #include <algorithm>
 
@@ -15,17 +14,6 @@ namespace TideWarden {
 
 using TideWardenKit::PortCategory;
 using namespace Qt::StringLiterals;
-
-namespace {
-
-std::optional<QString> projectRoot(const TideWardenKit::ListeningPort &listener)
-{
-    if (listener.project && !listener.project->root.isEmpty())
-        return listener.project->root;
-    return std::nullopt;
-}
-
-} // namespace
 
 QList<PortStore::ListeningPort> PortStore::visible() const
 {
@@ -51,8 +39,8 @@ QList<PortStore::ListeningPort> PortStore::searched() const
             return true;
         if (listener.processName.toLower().contains(needle))
             return true;
-        if (const auto root = projectRoot(listener);
-            root && abbreviatingHome(*root).toLower().contains(needle))
+        if (const auto folder = Presentation::folderLabel(listener);
+            folder && folder->toLower().contains(needle))
             return true;
         return listener.framework && listener.framework->toLower().contains(needle);
     };
@@ -109,70 +97,22 @@ QString PortStore::summary() const
 
 QString PortStore::displayName(const ListeningPort &listener) const
 {
-    for (const CustomName &custom : m_settings.data().customNames) {
-        if (custom.port == listener.port)
-            return custom.name;
-    }
-    if (listener.project && !listener.project->name.isEmpty())
-        return listener.project->name;
-    if (listener.containerName)
-        return *listener.containerName;
-    return TideWardenKit::Format::serviceName(listener.processName, listener.executablePath);
+    return Presentation::displayName(listener, m_settings.data());
 }
 
 std::optional<QString> PortStore::badge(const ListeningPort &listener) const
 {
-    const bool isProject = listener.category() == PortCategory::project;
-    if (isProject && listener.isInspector())
-        return u"Inspector"_s;
-    if (!isProject)
-        return TideWardenKit::Format::serviceBadge(listener.executablePath);
-    if (m_settings.data().showFrameworkBadges && listener.framework)
-        return listener.framework;
-    return std::nullopt;
+    return Presentation::badge(listener, m_settings.data());
 }
 
 bool PortStore::isStale(const ListeningPort &listener) const
 {
-    const qint64 hours = m_settings.data().staleAfterHours;
-    if (hours <= 0 || listener.category() != PortCategory::project || listener.isInspector() ||
-        !listener.startedAt)
-        return false;
-    const double ageSeconds = double(listener.startedAt->msecsTo(clock().now())) / 1000.0;
-    return ageSeconds > double(hours) * 3600.0;
+    return Presentation::isStale(listener, m_settings.data(), clock().now());
 }
 
 QString PortStore::uptimeText(const ListeningPort &listener) const
 {
-    if (!listener.startedAt)
-        return {};
-    if (listener.category() == PortCategory::service) {
-        const double afterBoot =
-            double(TideWardenKit::Format::bootTime().msecsTo(*listener.startedAt)) / 1000.0;
-        if (afterBoot < 90)
-            return u"since boot"_s;
-    }
-    const QString uptime = TideWardenKit::Format::uptime(*listener.startedAt, clock().now());
-    return isStale(listener) ? u"running "_s + uptime : uptime;
-}
-
-QString PortStore::abbreviatingHome(const QString &path)
-{
-    const QString home = QDir::homePath();
-    if (home.isEmpty() || home == u'/')
-        return path;
-    if (path == home)
-        return u"~"_s;
-    if (path.startsWith(home) && path.at(home.size()) == u'/')
-        return u'~' + path.mid(home.size());
-    return path;
-}
-
-std::optional<QString> PortStore::folderLabel(const ListeningPort &listener) const
-{
-    if (const auto root = projectRoot(listener))
-        return abbreviatingHome(*root);
-    return std::nullopt;
+    return Presentation::uptimeText(listener, m_settings.data(), clock().now());
 }
 
 std::optional<PortStore::ListeningPort> PortStore::port(const QString &id) const

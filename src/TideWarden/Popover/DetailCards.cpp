@@ -2,6 +2,7 @@
 
 #include "ChipButton.h"
 #include "DetailText.h"
+#include "Presentation.h"
 
 #include "CardDivider.h"
 #include "ColorLabel.h"
@@ -163,7 +164,7 @@ void ProjectSection::setListener(const PortStore::ListeningPort &listener)
 {
     m_listener = listener;
     const TideWardenKit::Project project = listener.project.value_or(TideWardenKit::Project{});
-    m_folder->setValue(Format::oneLine(PortStore::abbreviatingHome(project.root)));
+    m_folder->setValue(Format::oneLine(Presentation::abbreviatingHome(project.root)));
     setRowShown(m_folder, !project.root.isEmpty());
     m_branch->setValue(Format::oneLine(project.gitBranch.value_or(QString())));
     setRowShown(m_branch, project.gitBranch.has_value());

@@ -6,6 +6,7 @@
 #include "HoverIconButton.h"
 #include "Painting.h"
 #include "PortStore.h"
+#include "Presentation.h"
 #include "RowContextMenu.h"
 #include "Spinner.h"
 #include "SymbolView.h"
@@ -228,7 +229,7 @@ void PortRowView::updateSubtitle()
     const bool project = l.category() == PortCategory::project;
     std::optional<QString> folder;
     if (project) {
-        folder = m_store.folderLabel(l);
+        folder = Presentation::folderLabel(l);
         if (folder)
             folder = Format::oneLine(*folder);
         else if (l.containerName)
