@@ -22,17 +22,11 @@ constexpr qreal gap = 6;
 
 ChipButton::ChipButton(const QString &title, const QString &symbol, std::function<void()> action,
                        QWidget *parent)
-    : QAbstractButton(parent), m_symbol(symbol), m_action(std::move(action))
+    : PaintedButton(title, Fonts::ui(12, Fonts::medium), parent), m_symbol(symbol)
 {
-    setText(title);
-    setAccessibleName(title);
-    setFont(Fonts::ui(12, Fonts::medium));
     setFocusPolicy(Qt::NoFocus);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    connect(this, &QAbstractButton::clicked, this, [this] {
-        if (m_action)
-            m_action();
-    });
+    setAction(std::move(action));
 }
 
 QSize ChipButton::sizeHint() const
@@ -46,7 +40,7 @@ void ChipButton::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    fillContinuousRect(painter, rect(), 7, Color::primary(m_hovering ? 0.1 : 0.06).resolved());
+    fillContinuousRect(painter, rect(), 7, Color::primary(isHovering() ? 0.1 : 0.06).resolved());
     const QColor ink = Theme::text.resolved();
     Icons::paint(painter, m_symbol, QPointF(paddingX + symbolSide / 2, chipHeight / 2), symbolSide,
                  ink);
@@ -54,20 +48,6 @@ void ChipButton::paintEvent(QPaintEvent *)
     const qreal textLeft = paddingX + symbolSide + gap;
     Fonts::draw(painter, QRectF(textLeft, 0, width() - textLeft, chipHeight),
                 Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, text(), font());
-}
-
-void ChipButton::enterEvent(QEnterEvent *event)
-{
-    m_hovering = true;
-    update();
-    QAbstractButton::enterEvent(event);
-}
-
-void ChipButton::leaveEvent(QEvent *event)
-{
-    m_hovering = false;
-    update();
-    QAbstractButton::leaveEvent(event);
 }
 
 } // namespace TideWarden::Popover

@@ -8,6 +8,7 @@
 #include "Fonts.h"
 #include "HoverIconButton.h"
 #include "Icons.h"
+#include "PaintedButton.h"
 #include "Painting.h"
 #include "ScrollArea.h"
 #include "Theme.h"
@@ -101,26 +102,22 @@ protected:
 };
 
 // A wide action button: a symbol over its title, on a rounded fill.
-class BigButton : public QAbstractButton
+class BigButton : public PaintedButton
 {
 public:
     BigButton(const QString &title, const QString &symbol, Color fg, Color bg,
               std::function<void()> action, QWidget *parent)
-        : QAbstractButton(parent), m_symbol(symbol), m_fg(fg), m_bg(bg)
+        : PaintedButton(title, Fonts::ui(12, Fonts::semibold), parent), m_symbol(symbol), m_fg(fg),
+          m_bg(bg)
     {
-        setText(title);
-        setAccessibleName(title);
-        setFont(Fonts::ui(12, Fonts::semibold));
         setFocusPolicy(Qt::NoFocus);
         // The row shares its width equally, whatever the titles' widths.
         setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
-        connect(this, &QAbstractButton::clicked, this, std::move(action));
+        setAction(std::move(action));
     }
     QSize sizeHint() const override
     {
-        const Fonts::Metrics metrics(font());
-        return QSize(int(std::ceil(metrics.advance(text()) + 20)),
-                     int(std::ceil(padding + symbolLine + gap + metrics.height() + padding)));
+        return paddedTextSize(QSizeF(20, padding + symbolLine + gap + padding));
     }
 
 protected:

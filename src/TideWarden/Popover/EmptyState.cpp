@@ -3,6 +3,7 @@
 #include "AppSettings.h"
 #include "ColorLabel.h"
 #include "Fonts.h"
+#include "PaintedButton.h"
 #include "Painting.h"
 #include "PortNumber.h"
 #include "PortStore.h"
@@ -12,8 +13,6 @@
 #include <QAbstractButton>
 #include <QPainter>
 #include <QVBoxLayout>
-
-#include <cmath>
 
 namespace TideWarden::Popover {
 
@@ -42,22 +41,16 @@ protected:
 };
 
 // A text button on a faint chip.
-class ChipTextButton : public QAbstractButton
+class ChipTextButton : public PaintedButton
 {
 public:
-    ChipTextButton(const QString &title, QWidget *parent) : QAbstractButton(parent)
+    ChipTextButton(const QString &title, QWidget *parent)
+        : PaintedButton(title, Fonts::ui(12, Fonts::medium), parent)
     {
-        setText(title);
-        setFont(Fonts::ui(12, Fonts::medium));
         setFocusPolicy(Qt::NoFocus);
         setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     }
-    QSize sizeHint() const override
-    {
-        const Fonts::Metrics metrics(font());
-        return QSize(int(std::ceil(metrics.advance(text()) + 24)),
-                     int(std::ceil(metrics.height() + 12)));
-    }
+    QSize sizeHint() const override { return paddedTextSize(QSizeF(24, 12)); }
 
 protected:
     void paintEvent(QPaintEvent *) override

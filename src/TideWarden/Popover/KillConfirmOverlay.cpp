@@ -6,11 +6,11 @@
 #include "Fonts.h"
 #include "IconTile.h"
 #include "Icons.h"
+#include "PaintedButton.h"
 #include "Painting.h"
 #include "TextMeasure.h"
 #include "Theme.h"
 
-#include <QAbstractButton>
 #include <QAbstractTextDocumentLayout>
 #include <QCheckBox>
 #include <QGraphicsDropShadowEffect>
@@ -178,25 +178,20 @@ private:
 };
 
 // One of the card's three full-width buttons.
-class AlertButton : public QAbstractButton
+class AlertButton : public PaintedButton
 {
 public:
     AlertButton(const QString &title, Color fg, Color bg, bool bold, std::function<void()> action,
                 QWidget *parent)
-        : QAbstractButton(parent), m_fg(fg), m_bg(bg)
+        : PaintedButton(title, Fonts::ui(13, bold ? Fonts::semibold : Fonts::medium), parent),
+          m_fg(fg), m_bg(bg)
     {
-        setText(title);
-        setAccessibleName(title);
-        setFont(Fonts::ui(13, bold ? Fonts::semibold : Fonts::medium));
         setFocusPolicy(Qt::NoFocus);
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         setFixedHeight(30);
-        connect(this, &QAbstractButton::clicked, this, std::move(action));
+        setAction(std::move(action));
     }
-    QSize sizeHint() const override
-    {
-        return QSize(int(std::ceil(Fonts::Metrics(font()).advance(text()))) + 24, 30);
-    }
+    QSize sizeHint() const override { return QSize(paddedTextSize(QSizeF(24, 0)).width(), 30); }
 
 protected:
     void paintEvent(QPaintEvent *) override

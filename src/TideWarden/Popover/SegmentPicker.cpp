@@ -15,13 +15,13 @@ namespace TideWarden::Popover {
 using namespace Views;
 
 SegmentButton::SegmentButton(Segment segment, const QString &title, QWidget *parent)
-    : QAbstractButton(parent), m_segment(segment)
+    : PaintedButton(parent), m_segment(segment)
 {
-    setText(title);
+    setTitle(title);
+    setFont(Fonts::ui(12, Fonts::semibold));
     setFocusPolicy(Qt::NoFocus);
     setFixedHeight(24);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    setAccessibleName(title);
 }
 
 void SegmentButton::setCount(int count)
@@ -52,7 +52,7 @@ void SegmentButton::addAccessibleStates(QAccessible::State &state) const
 
 QSize SegmentButton::sizeHint() const
 {
-    const Fonts::Metrics metrics(Fonts::ui(12, Fonts::semibold));
+    const Fonts::Metrics metrics(font());
     return QSize(int(std::ceil(metrics.advance(text() + QString::number(m_count)) + 4 + 16)), 24);
 }
 

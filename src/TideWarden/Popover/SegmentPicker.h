@@ -4,6 +4,7 @@
 // count; the selected one stands on a raised light capsule.
 
 #include "Accessibility.h"
+#include "PaintedButton.h"
 #include "PortStoreTypes.h"
 
 #include <QAbstractButton>
@@ -16,7 +17,7 @@ class PortStore;
 
 namespace TideWarden::Popover {
 
-class SegmentButton : public QAbstractButton, public Views::AccessibleControl
+class SegmentButton : public Views::PaintedButton, public Views::AccessibleControl
 {
     Q_OBJECT
 

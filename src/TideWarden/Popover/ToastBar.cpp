@@ -2,6 +2,7 @@
 
 #include "ColorLabel.h"
 #include "Fonts.h"
+#include "PaintedButton.h"
 #include "Painting.h"
 #include "PortStore.h"
 #include "SymbolView.h"
@@ -11,8 +12,6 @@
 #include <QHBoxLayout>
 #include <QPainter>
 
-#include <cmath>
-
 namespace TideWarden::Popover {
 
 using namespace Views;
@@ -20,22 +19,16 @@ using namespace Views;
 namespace {
 
 // "Undo" in white on a 14 % white rounded fill.
-class UndoButton : public QAbstractButton
+class UndoButton : public PaintedButton
 {
 public:
-    explicit UndoButton(QWidget *parent) : QAbstractButton(parent)
+    explicit UndoButton(QWidget *parent)
+        : PaintedButton(ToastBar::tr("Undo"), Fonts::ui(12, Fonts::semibold), parent)
     {
-        setText(ToastBar::tr("Undo"));
-        setFont(Fonts::ui(12, Fonts::semibold));
         setFocusPolicy(Qt::NoFocus);
         setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     }
-    QSize sizeHint() const override
-    {
-        const Fonts::Metrics metrics(font());
-        return QSize(int(std::ceil(metrics.advance(text()) + 20)),
-                     int(std::ceil(metrics.height() + 8)));
-    }
+    QSize sizeHint() const override { return paddedTextSize(QSizeF(20, 8)); }
 
 protected:
     void paintEvent(QPaintEvent *) override

@@ -5,6 +5,7 @@
 #include "FlowLayout.h"
 #include "Fonts.h"
 #include "Icons.h"
+#include "PaintedButton.h"
 #include "Painting.h"
 
 #include <QHBoxLayout>
@@ -71,10 +72,10 @@ int chipContentHeight()
 }
 
 // The small cross that stops watching a port, its whole 16 x 16 square clickable.
-class CrossButton : public QAbstractButton
+class CrossButton : public Views::PaintedButton
 {
 public:
-    explicit CrossButton(QWidget *parent) : QAbstractButton(parent)
+    explicit CrossButton(QWidget *parent) : PaintedButton(parent)
     {
         setFixedSize(16, 16);
         setCursor(Qt::PointingHandCursor);

@@ -3,6 +3,7 @@
 #include "Fonts.h"
 #include "Icons.h"
 #include "KeyboardTable.h"
+#include "PaintedButton.h"
 #include "Painting.h"
 #include "Theme.h"
 
@@ -44,10 +45,10 @@ bool isModifierKey(int key)
 
 // The face of the field: one line of monospaced text on the card colour, with an accent
 // border while recording.
-class ShortcutButton : public QAbstractButton
+class ShortcutButton : public Views::PaintedButton
 {
 public:
-    explicit ShortcutButton(QWidget *parent) : QAbstractButton(parent)
+    explicit ShortcutButton(QWidget *parent) : PaintedButton(parent)
     {
         setFont(Fonts::mono(12));
         setCursor(Qt::PointingHandCursor);
@@ -82,10 +83,10 @@ private:
 };
 
 // The filled circle with a cross, in the tertiary label colour.
-class ClearButton : public QAbstractButton
+class ClearButton : public Views::PaintedButton
 {
 public:
-    explicit ClearButton(QWidget *parent) : QAbstractButton(parent)
+    explicit ClearButton(QWidget *parent) : PaintedButton(parent)
     {
         setFixedSize(16, 16);
         setCursor(Qt::PointingHandCursor);
@@ -99,10 +100,8 @@ protected:
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         Views::Icons::paint(painter, u"xmark.circle.fill"_s, QRectF(rect()).center(), 13,
-                            Color::primary(underMouse() ? 0.45 : 0.3).resolved());
+                            Color::primary(isHovering() ? 0.45 : 0.3).resolved());
     }
-    void enterEvent(QEnterEvent *) override { update(); }
-    void leaveEvent(QEvent *) override { update(); }
 };
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "FlowLayout.h"
 #include "Fonts.h"
 #include "Icons.h"
+#include "PaintedButton.h"
 #include "Painting.h"
 #include "PortStore.h"
 
@@ -35,18 +36,15 @@ qreal rowOpacity(const QWidget *widget)
 
 // One marker file: its name in a small rounded chip, tinted when on, dashed when off. A
 // click flips it; its context menu removes it.
-class MarkerChip : public QAbstractButton
+class MarkerChip : public Views::PaintedButton
 {
 public:
     MarkerChip(const MarkerFile &marker, QWidget *parent)
-        : QAbstractButton(parent), m_on(marker.enabled)
+        : PaintedButton(marker.name, Fonts::mono(11.5), parent), m_on(marker.enabled)
     {
-        setText(marker.name);
-        setFont(Fonts::mono(11.5));
         setCursor(Qt::PointingHandCursor);
         setFocusPolicy(Qt::TabFocus);
         setToolTip(m_on ? u"Click to turn off"_s : u"Click to turn on"_s);
-        setAccessibleName(marker.name);
         setContextMenuPolicy(Qt::CustomContextMenu);
     }
 
@@ -93,13 +91,12 @@ private:
 };
 
 // "+ Add" in the accent colour, without chrome.
-class AddChipButton : public QAbstractButton
+class AddChipButton : public Views::PaintedButton
 {
 public:
-    explicit AddChipButton(QWidget *parent) : QAbstractButton(parent)
+    explicit AddChipButton(QWidget *parent)
+        : PaintedButton(u"+ Add"_s, Fonts::ui(11.5, Fonts::medium), parent)
     {
-        setText(u"+ Add"_s);
-        setFont(Fonts::ui(11.5, Fonts::medium));
         setCursor(Qt::PointingHandCursor);
         setAccessibleName(u"Add marker file"_s);
     }

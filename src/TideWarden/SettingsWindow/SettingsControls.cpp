@@ -22,16 +22,15 @@ constexpr int segmentHeight = 22;
 constexpr int segmentPadding = 12;
 
 // One segment: the title centred; the selected one lies on a raised face.
-class Segment : public QAbstractButton, public Views::AccessibleControl
+class Segment : public Views::PaintedButton, public Views::AccessibleControl
 {
 public:
-    Segment(const QString &title, QWidget *parent) : QAbstractButton(parent)
+    Segment(const QString &title, QWidget *parent) : PaintedButton(parent)
     {
-        setText(title);
-        setCheckable(true);
+        setTitle(title);
         setFont(Fonts::ui(12));
+        setCheckable(true);
         setCursor(Qt::PointingHandCursor);
-        setAccessibleName(title);
     }
 
     QSize sizeHint() const override
@@ -70,7 +69,7 @@ protected:
 
 } // namespace
 
-SwitchButton::SwitchButton(QWidget *parent) : QAbstractButton(parent)
+SwitchButton::SwitchButton(QWidget *parent) : PaintedButton(parent)
 {
     setCheckable(true);
     setCursor(Qt::PointingHandCursor);
@@ -111,12 +110,11 @@ void SwitchButton::paintEvent(QPaintEvent *)
 }
 
 LinkButton::LinkButton(const QString &title, const QFont &font, QWidget *parent)
-    : QAbstractButton(parent)
+    : PaintedButton(parent)
 {
-    setText(title);
+    setTitle(title);
     setFont(font);
     setCursor(Qt::PointingHandCursor);
-    setAccessibleName(title);
 }
 
 QSize LinkButton::sizeHint() const

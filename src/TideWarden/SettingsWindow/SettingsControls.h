@@ -5,6 +5,7 @@
 // silent when code sets them.
 
 #include "Accessibility.h"
+#include "PaintedButton.h"
 
 #include <QAbstractButton>
 #include <QButtonGroup>
@@ -13,7 +14,7 @@
 namespace TideWarden::SettingsWindow {
 
 // A small on/off switch: a rounded track, accent-tinted when on, with a round knob.
-class SwitchButton : public QAbstractButton, public Views::AccessibleControl
+class SwitchButton : public Views::PaintedButton, public Views::AccessibleControl
 {
     Q_OBJECT
 
@@ -28,7 +29,7 @@ protected:
 };
 
 // A text button in the link style: accent text and a pointing hand, grey while disabled.
-class LinkButton : public QAbstractButton, public Views::AccessibleControl
+class LinkButton : public Views::PaintedButton, public Views::AccessibleControl
 {
     Q_OBJECT
 

@@ -3,6 +3,7 @@
 #include "Fonts.h"
 #include "Formatting.h"
 #include "Icons.h"
+#include "PaintedButton.h"
 #include "Painting.h"
 #include "WindowShape.h"
 
@@ -27,11 +28,11 @@ namespace {
 
 // One button of the plus and minus bar: a drawn plus or minus, centred in 28 x 24, with a
 // divider along its trailing edge.
-class BarButton : public QAbstractButton
+class BarButton : public Views::PaintedButton
 {
 public:
     BarButton(bool plus, const QString &label, QWidget *parent)
-        : QAbstractButton(parent), m_plus(plus)
+        : PaintedButton(parent), m_plus(plus)
     {
         setAccessibleName(label);
         setFixedSize(28, 24);

@@ -5,6 +5,7 @@
 #include "Fonts.h"
 #include "GeneralTab.h"
 #include "Icons.h"
+#include "PaintedButton.h"
 #include "Painting.h"
 #include "PortsTab.h"
 #include "ProjectsTab.h"
@@ -29,13 +30,12 @@ namespace {
 
 // One tab of the bar: the symbol over the title, accent-coloured on a faint rounded fill
 // while selected.
-class TabButton : public QAbstractButton, public Views::AccessibleControl
+class TabButton : public Views::PaintedButton, public Views::AccessibleControl
 {
 public:
-    TabButton(SettingsTab tab, QWidget *parent) : QAbstractButton(parent), m_tab(tab)
+    TabButton(SettingsTab tab, QWidget *parent) : PaintedButton(parent), m_tab(tab)
     {
-        setText(title(tab));
-        setAccessibleName(text());
+        setTitle(title(tab));
         setFont(Fonts::ui(11, Fonts::medium));
         setCheckable(true);
         setCursor(Qt::PointingHandCursor);

@@ -5,6 +5,7 @@
 #include "Fonts.h"
 #include "IconTile.h"
 #include "Icons.h"
+#include "PaintedButton.h"
 #include "Painting.h"
 #include "SettingsRows.h"
 #include "Theme.h"
@@ -53,15 +54,12 @@ private:
 
 // A checkbox: an accent box with a white tick when on, a bordered card-coloured box when
 // off, the label beside it.
-class CheckBox : public QAbstractButton
+class CheckBox : public Views::PaintedButton
 {
 public:
-    CheckBox(const QString &label, QWidget *parent) : QAbstractButton(parent)
+    CheckBox(const QString &label, QWidget *parent) : PaintedButton(label, Fonts::ui(12.5), parent)
     {
-        setText(label);
-        setAccessibleName(label);
         setCheckable(true);
-        setFont(Fonts::ui(12.5));
         setCursor(Qt::PointingHandCursor);
     }
 
@@ -94,14 +92,12 @@ private:
 };
 
 // The prominent button: white text on the accent colour, in the large size.
-class ProminentButton : public QAbstractButton
+class ProminentButton : public Views::PaintedButton
 {
 public:
-    ProminentButton(const QString &title, QWidget *parent) : QAbstractButton(parent)
+    ProminentButton(const QString &title, QWidget *parent)
+        : PaintedButton(title, Fonts::ui(13, Fonts::medium), parent)
     {
-        setText(title);
-        setAccessibleName(title);
-        setFont(Fonts::ui(13, Fonts::medium));
         setCursor(Qt::PointingHandCursor);
     }
 

@@ -10,19 +10,13 @@ namespace TideWarden::Views {
 
 HoverIconButton::HoverIconButton(const QString &symbol, const QString &help, bool danger,
                                  qreal size, std::function<void()> action, QWidget *parent)
-    : QAbstractButton(parent), m_symbol(symbol), m_danger(danger), m_size(size),
-      m_action(std::move(action))
+    : PaintedButton(parent), m_symbol(symbol), m_danger(danger), m_size(size)
 {
     setFixedSize(30, 30);
     setFocusPolicy(Qt::NoFocus);
     setCursor(Qt::ArrowCursor);
     setHelp(help);
-    connect(this, &QAbstractButton::clicked, this, [this] {
-        // A copy runs: the action may change what the button's owner shows, and with it
-        // the button's own action.
-        if (const std::function<void()> action = m_action)
-            action();
-    });
+    setAction(std::move(action));
 }
 
 void HoverIconButton::setSymbol(const QString &symbol)
@@ -45,27 +39,13 @@ void HoverIconButton::paintEvent(QPaintEvent *)
     QPainter painter(this);
     const QRectF square(0, 0, 30, 30);
     Color symbolColor = Theme::body;
-    if (m_hovering) {
+    if (isHovering()) {
         fillContinuousRect(
             painter, square, 7,
             (m_danger ? Theme::dangerFill.opacity(0.1) : Color::primary(0.07)).resolved());
         symbolColor = m_danger ? Theme::danger : Color::primary();
     }
     Icons::paint(painter, m_symbol, square.center(), m_size, symbolColor.resolved());
-}
-
-void HoverIconButton::enterEvent(QEnterEvent *event)
-{
-    m_hovering = true;
-    update();
-    QAbstractButton::enterEvent(event);
-}
-
-void HoverIconButton::leaveEvent(QEvent *event)
-{
-    m_hovering = false;
-    update();
-    QAbstractButton::leaveEvent(event);
 }
 
 } // namespace TideWarden::Views

@@ -5,8 +5,6 @@
 
 #include <QPainter>
 
-#include <cmath>
-
 namespace TideWarden::Views {
 
 namespace {
@@ -17,27 +15,19 @@ constexpr qreal gap = 4;
 
 TextToolButton::TextToolButton(const QString &title, std::optional<QString> shortcut, Color color,
                                std::function<void()> action, QWidget *parent)
-    : QAbstractButton(parent), m_shortcut(std::move(shortcut)), m_color(color),
-      m_action(std::move(action))
+    : PaintedButton(title, Fonts::ui(12.5), parent), m_shortcut(std::move(shortcut)), m_color(color)
 {
-    setText(title);
-    setFont(Fonts::ui(12.5));
     setFocusPolicy(Qt::NoFocus);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    connect(this, &QAbstractButton::clicked, this, [this] {
-        if (m_action)
-            m_action();
-    });
+    setAction(std::move(action));
 }
 
 QSize TextToolButton::sizeHint() const
 {
-    const Fonts::Metrics metrics(font());
-    qreal width = metrics.advance(text());
+    qreal extra = 2 * paddingX;
     if (m_shortcut)
-        width += gap + metrics.advance(*m_shortcut);
-    return QSize(int(std::ceil(width + 2 * paddingX)),
-                 int(std::ceil(metrics.height() + 2 * paddingY)));
+        extra += gap + Fonts::Metrics(font()).advance(*m_shortcut);
+    return paddedTextSize(QSizeF(extra, 2 * paddingY));
 }
 
 void TextToolButton::paintEvent(QPaintEvent *)
@@ -45,7 +35,7 @@ void TextToolButton::paintEvent(QPaintEvent *)
     QPainter painter(this);
     if (!isEnabled())
         painter.setOpacity(0.4);
-    if (m_hovering && isEnabled())
+    if (isHovering() && isEnabled())
         fillContinuousRect(painter, rect(), 6, Color::primary(0.06).resolved());
     const Fonts::Metrics metrics(font());
     QRectF line(paddingX, 0, width() - 2 * paddingX, height());
@@ -58,20 +48,6 @@ void TextToolButton::paintEvent(QPaintEvent *)
         Fonts::draw(painter, line, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
                     *m_shortcut, font());
     }
-}
-
-void TextToolButton::enterEvent(QEnterEvent *event)
-{
-    m_hovering = true;
-    update();
-    QAbstractButton::enterEvent(event);
-}
-
-void TextToolButton::leaveEvent(QEvent *event)
-{
-    m_hovering = false;
-    update();
-    QAbstractButton::leaveEvent(event);
 }
 
 } // namespace TideWarden::Views

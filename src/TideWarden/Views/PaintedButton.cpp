@@ -1,0 +1,53 @@
+#include "PaintedButton.h"
+
+#include "Fonts.h"
+
+#include <cmath>
+
+namespace TideWarden::Views {
+
+PaintedButton::PaintedButton(QWidget *parent) : QAbstractButton(parent)
+{
+    connect(this, &QAbstractButton::clicked, this, [this] {
+        // A copy runs: the action may change what the button's owner shows, and with it
+        // the button's own action.
+        if (const std::function<void()> action = m_action)
+            action();
+    });
+}
+
+PaintedButton::PaintedButton(const QString &title, const QFont &font, QWidget *parent)
+    : PaintedButton(parent)
+{
+    setTitle(title);
+    setFont(font);
+}
+
+void PaintedButton::setTitle(const QString &title)
+{
+    setText(title);
+    setAccessibleName(title);
+}
+
+QSize PaintedButton::paddedTextSize(QSizeF extra) const
+{
+    const Fonts::Metrics metrics(font());
+    return QSize(int(std::ceil(metrics.advance(text()) + extra.width())),
+                 int(std::ceil(metrics.height() + extra.height())));
+}
+
+void PaintedButton::enterEvent(QEnterEvent *event)
+{
+    m_hovering = true;
+    update();
+    QAbstractButton::enterEvent(event);
+}
+
+void PaintedButton::leaveEvent(QEvent *event)
+{
+    m_hovering = false;
+    update();
+    QAbstractButton::leaveEvent(event);
+}
+
+} // namespace TideWarden::Views
