@@ -37,6 +37,7 @@ private slots:
     void signalsAreBelievedOnlyFromTheServer_data();
     void signalsAreBelievedOnlyFromTheServer();
     void aNewServerIsAskedAgainAndAnnounced();
+    void withoutServerNoticesAreDropped_data();
     void withoutServerNoticesAreDropped();
     void sleepIsBelievedOnlyFromLogind();
 };
@@ -190,15 +191,29 @@ void DesktopNotificationsTest::aNewServerIsAskedAgainAndAnnounced()
 }
 
 // Notices posted while no server runs are dropped, not shown by the next server to come.
+void DesktopNotificationsTest::withoutServerNoticesAreDropped_data()
+{
+    QTest::addColumn<bool>("refusalRead");
+    QTest::newRow("refusal read before the server comes") << true;
+    // The bus has refused the question, but the refusal is still on its way in when the
+    // server comes and the next notice is posted, as on a busy machine.
+    QTest::newRow("refusal still unread") << false;
+}
+
 void DesktopNotificationsTest::withoutServerNoticesAreDropped()
 {
+    QFETCH(bool, refusalRead);
     PrivateBus bus;
     QVERIFY2(bus.error().isEmpty(), qPrintable(bus.error()));
     BusClient client(bus.address());
     DesktopNotifications notifications(client.bus());
     bool early = false;
     notifications.notify(conflictLike, [&](quint32) { early = true; });
-    client.settle(); // the bus has refused the question for the capabilities
+    // The bus has refused the question for the capabilities.
+    if (refusalRead)
+        client.settle();
+    else
+        client.flush();
 
     NotificationServerStandIn server(bus.address(), {});
     bool late = false;

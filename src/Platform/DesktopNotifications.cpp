@@ -52,7 +52,6 @@ DesktopNotifications::DesktopNotifications(const QDBusConnection &bus, QObject *
     connect(m_server, &BusNameOwner::ownerChanged, this, [this](const QString &owner) {
         m_capabilities.clear();
         m_capabilitiesKnown = false;
-        ++m_serverChanges;
         emit serverChanged();
         if (!owner.isEmpty())
             askCapabilities();
@@ -71,7 +70,7 @@ void DesktopNotifications::notify(const Notification &notification,
         send(notification, std::move(posted));
         return;
     }
-    m_waiting.append({notification, std::move(posted), m_serverChanges});
+    m_waiting.append({notification, std::move(posted), m_questionsAsked});
     askCapabilities();
 }
 
@@ -99,22 +98,21 @@ void DesktopNotifications::askCapabilities()
     if (m_asking)
         return;
     m_asking = true;
-    const quint64 askedAt = m_serverChanges;
+    const quint64 asked = ++m_questionsAsked;
     const auto question =
         QDBusMessage::createMethodCall(serviceName, objectPath, serviceName, u"GetCapabilities"_s);
     auto *call = new QDBusPendingCallWatcher(m_bus.asyncCall(question), this);
     connect(call, &QDBusPendingCallWatcher::finished, this,
-            [this, askedAt](QDBusPendingCallWatcher *call) {
+            [this, asked](QDBusPendingCallWatcher *call) {
                 call->deleteLater();
                 m_asking = false;
                 const QDBusPendingReply<QStringList> reply = *call;
                 if (reply.isError()) {
-                    // No server answered: nothing can show the notices that waited for it. A server
-                    // that came while the question was out is asked anew, for the notices posted
-                    // since.
-                    m_waiting.removeIf(
-                        [&](const Waiting &w) { return w.serverChanges <= askedAt; });
-                    if (!m_server->owner().isEmpty())
+                    // No server answered: nothing can show the notices that waited for it. A
+                    // notice posted while the question was out may have a server that came
+                    // meanwhile, which need not be known here yet: it gets a question of its own.
+                    m_waiting.removeIf([&](const Waiting &w) { return w.questionsAsked < asked; });
+                    if (!m_waiting.isEmpty() || !m_server->owner().isEmpty())
                         askCapabilities();
                     return;
                 }

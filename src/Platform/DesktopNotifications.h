@@ -68,7 +68,7 @@ private:
     {
         Notification notification;
         std::function<void(quint32)> posted;
-        quint64 serverChanges = 0; // how often the name had changed hands when it was posted
+        quint64 questionsAsked = 0; // how many questions for the capabilities went out before
     };
 
     bool fromServer(const QDBusMessage &message) const;
@@ -80,7 +80,7 @@ private:
     QStringList m_capabilities;
     bool m_capabilitiesKnown = false;
     bool m_asking = false;
-    quint64 m_serverChanges = 0;
+    quint64 m_questionsAsked = 0;
     QList<Waiting> m_waiting;
 };
 
