@@ -157,6 +157,13 @@ struct Panel
         return QTest::qWaitForWindowActive(&root);
     }
 
+    // Publishes the listeners, then shows the root.
+    bool show(const QList<ListeningPort> &listeners)
+    {
+        publish(listeners);
+        return show();
+    }
+
     void fit()
     {
         root.resize(PopoverRoot::panelWidth, root.heightForWidth(PopoverRoot::panelWidth));
@@ -218,6 +225,15 @@ QStringList entries(const QMenu &menu)
                        action->shortcut().toString(QKeySequence::PortableText));
     }
     return out;
+}
+
+// Right-clicks a row, as the mouse does, and gives the menu it opened.
+RowContextMenu *openContextMenu(PortRowView *row)
+{
+    QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(20, 10),
+                            row->mapToGlobal(QPoint(20, 10)));
+    QApplication::sendEvent(row, &event);
+    return row->contextMenu();
 }
 
 // Records what the store asks the desktop to open.
@@ -326,8 +342,7 @@ void TestPopover::shortcutsOfThePanel()
 {
     Panel panel;
     Listeners l(panel.clock);
-    panel.publish(l.all());
-    QVERIFY(panel.show());
+    QVERIFY(panel.show(l.all()));
     QLineEdit *search = panel.list()->searchField();
     QTRY_VERIFY(search->hasFocus());
 
@@ -358,8 +373,7 @@ void TestPopover::escapeStepsBackOneLayerAPress()
 {
     Panel panel;
     Listeners l(panel.clock);
-    panel.publish(l.all());
-    QVERIFY(panel.show());
+    QVERIFY(panel.show(l.all()));
     QLineEdit *search = panel.list()->searchField();
     QTRY_VERIFY(search->hasFocus());
 
@@ -400,8 +414,7 @@ void TestPopover::returnInTheSearchField()
     QFETCH(bool, asks);
     Panel panel;
     Listeners l(panel.clock);
-    panel.publish(l.all());
-    QVERIFY(panel.show());
+    QVERIFY(panel.show(l.all()));
     QLineEdit *search = panel.list()->searchField();
     QTRY_VERIFY(search->hasFocus());
     QTest::keyClicks(search, typed);
@@ -419,8 +432,7 @@ void TestPopover::typingFiltersAndTheCountsStay()
 {
     Panel panel;
     Listeners l(panel.clock);
-    panel.publish(l.all());
-    QVERIFY(panel.show());
+    QVERIFY(panel.show(l.all()));
     QCOMPARE(panel.list()->rows().size(), 6);
     QTest::keyClicks(panel.list()->searchField(), u"store"_s);
     QCOMPARE(panel.list()->rows().size(), 1);
@@ -452,8 +464,7 @@ void TestPopover::segments()
 {
     Panel panel;
     Listeners l(panel.clock);
-    panel.publish(l.all());
-    QVERIFY(panel.show());
+    QVERIFY(panel.show(l.all()));
     const QList<SegmentButton *> &buttons = panel.list()->segments()->buttons();
     QCOMPARE(buttons.size(), 3);
     QCOMPARE(buttons[0]->title(), u"All"_s);
@@ -484,8 +495,7 @@ void TestPopover::rowClickOpensTheDetailRouteItsButtonsDoNot()
 {
     Panel panel;
     Listeners l(panel.clock);
-    panel.publish(l.all());
-    QVERIFY(panel.show());
+    QVERIFY(panel.show(l.all()));
     PortRowView *row = panel.row(l.postgres);
     QVERIFY(row);
 
@@ -515,8 +525,7 @@ void TestPopover::rowShowsTheKillState()
 {
     Panel panel;
     Listeners l(panel.clock);
-    panel.publish(l.all());
-    QVERIFY(panel.show());
+    QVERIFY(panel.show(l.all()));
     PortRowView *row = panel.row(l.vite);
     auto *spinner = row->findChild<Views::Spinner *>();
     const auto killButton = [row] { return row->findChildren<Views::HoverIconButton *>().last(); };
@@ -551,8 +560,7 @@ void TestPopover::rowsAreKeptByListenerAcrossScans()
 {
     Panel panel;
     Listeners l(panel.clock);
-    panel.publish(l.all());
-    QVERIFY(panel.show());
+    QVERIFY(panel.show(l.all()));
     PortRowView *viteRow = panel.row(l.vite);
     QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
     QApplication::sendEvent(viteRow, &enter);
@@ -693,11 +701,7 @@ void TestPopover::contextMenu()
         panel.store.togglePin(listener);
     QVERIFY(panel.show());
 
-    PortRowView *row = panel.row(listener);
-    QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(20, 10),
-                            row->mapToGlobal(QPoint(20, 10)));
-    QApplication::sendEvent(row, &event);
-    RowContextMenu *menu = row->contextMenu();
+    RowContextMenu *menu = openContextMenu(panel.row(listener));
     QVERIFY(menu);
     QCOMPARE(entries(*menu), expected);
     // None of the menu's shortcuts is the panel's: Ctrl+R there stays Rescan.
@@ -710,13 +714,9 @@ void TestPopover::contextMenuShortcutsWorkWhileItIsOpen()
 {
     Panel panel;
     Listeners l(panel.clock);
-    panel.publish(l.all());
-    QVERIFY(panel.show());
+    QVERIFY(panel.show(l.all()));
     PortRowView *row = panel.row(l.vite);
-    QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(20, 10),
-                            row->mapToGlobal(QPoint(20, 10)));
-    QApplication::sendEvent(row, &event);
-    RowContextMenu *menu = row->contextMenu();
+    RowContextMenu *menu = openContextMenu(row);
     QVERIFY(menu);
     QTRY_VERIFY(menu->isVisible());
 
@@ -726,8 +726,7 @@ void TestPopover::contextMenuShortcutsWorkWhileItIsOpen()
     QVERIFY(panel.store.toast());
     QCOMPARE(panel.store.toast()->text, u"Copied http://localhost:5173"_s);
 
-    QApplication::sendEvent(row, &event);
-    menu = row->contextMenu();
+    menu = openContextMenu(row);
     QTRY_VERIFY(menu && menu->isVisible());
     QTest::keyClick(menu, Qt::Key_Backspace, Qt::ControlModifier | Qt::ShiftModifier);
     // Force Kill: a project server is asked about first while confirmations are on.
@@ -739,13 +738,9 @@ void TestPopover::contextMenuReturnWithNothingHighlightedOpens()
 {
     Panel panel;
     Listeners l(panel.clock);
-    panel.publish(l.all());
-    QVERIFY(panel.show());
+    QVERIFY(panel.show(l.all()));
     PortRowView *row = panel.row(l.vite);
-    QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(20, 10),
-                            row->mapToGlobal(QPoint(20, 10)));
-    QApplication::sendEvent(row, &event);
-    RowContextMenu *menu = row->contextMenu();
+    RowContextMenu *menu = openContextMenu(row);
     QTRY_VERIFY(menu && menu->isVisible());
     QVERIFY(!menu->activeAction());
     QTest::keyClick(menu, Qt::Key_Return);
@@ -753,8 +748,7 @@ void TestPopover::contextMenuReturnWithNothingHighlightedOpens()
     QTRY_VERIFY(!row->contextMenu());
 
     // With an entry highlighted, Return runs that entry instead.
-    QApplication::sendEvent(row, &event);
-    menu = row->contextMenu();
+    menu = openContextMenu(row);
     QTRY_VERIFY(menu && menu->isVisible());
     menu->setActiveAction(menu->actions().at(2)); // Copy PID
     QTest::keyClick(menu, Qt::Key_Return);
@@ -797,8 +791,7 @@ void TestPopover::contextMenuLeavesNoHoverBehind()
 
     Panel panel;
     Listeners l(panel.clock);
-    panel.publish(l.all());
-    QVERIFY(panel.show());
+    QVERIFY(panel.show(l.all()));
     PortRowView *row = panel.row(l.vite);
     PortRowView *other = panel.row(l.postgres);
     QVERIFY(pointerTo(row->mapToGlobal(QPoint(20, 10)), {u"click"_s, u"3"_s}));
@@ -822,8 +815,7 @@ void TestPopover::searchKeepsItsCaretThroughKillAndUndo()
 {
     Panel panel;
     Listeners l(panel.clock);
-    panel.publish(l.all());
-    QVERIFY(panel.show());
+    QVERIFY(panel.show(l.all()));
     QLineEdit *search = panel.list()->searchField();
     QTRY_VERIFY(search->hasFocus());
     QTest::keyClicks(search, u"stor"_s);
@@ -870,8 +862,7 @@ void TestPopover::copyPIDLeavesThePidAndToasts()
 {
     Panel panel;
     Listeners l(panel.clock);
-    panel.publish(l.all());
-    QVERIFY(panel.show());
+    QVERIFY(panel.show(l.all()));
     RowContextMenu menu(panel.store, l.redis);
     QAction *copyPID = menu.actions().at(1);
     QCOMPARE(copyPID->text(), u"Copy PID"_s);
@@ -890,8 +881,7 @@ void TestPopover::toastUndoClearsThenRuns()
 {
     Panel panel;
     Listeners l(panel.clock);
-    panel.publish(l.all());
-    QVERIFY(panel.show());
+    QVERIFY(panel.show(l.all()));
     bool clearedFirst = false;
     int undos = 0;
     panel.store.showToast(u"Hid :5432"_s, [&] {
@@ -943,8 +933,7 @@ void TestPopover::actionsOutliveTheViewsTheyChange()
 
     Panel panel;
     Listeners l(panel.clock);
-    panel.publish(l.all());
-    QVERIFY(panel.show());
+    QVERIFY(panel.show(l.all()));
 
     QPointer<QWidget> carrier;
     QWidget *target = nullptr;
@@ -961,10 +950,7 @@ void TestPopover::actionsOutliveTheViewsTheyChange()
         target = surface == u"row" ? buttonNamed(*carrier, control) : nullptr;
     }
     if (surface == u"menu") {
-        QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(20, 10),
-                                carrier->mapToGlobal(QPoint(20, 10)));
-        QApplication::sendEvent(carrier, &event);
-        RowContextMenu *menu = panel.row(l.vite)->contextMenu();
+        RowContextMenu *menu = openContextMenu(panel.row(l.vite));
         QVERIFY(menu);
         QTRY_VERIFY(QTest::qWaitForWindowExposed(menu));
         for (QAction *action : menu->actions())
@@ -1036,8 +1022,7 @@ void TestPopover::toastComesAndGoesInPlace()
     });
     Panel panel;
     Listeners l(panel.clock);
-    panel.publish(l.all());
-    QVERIFY(panel.show());
+    QVERIFY(panel.show(l.all()));
     panel.fit();
     ListScreen *list = panel.list();
     QAbstractButton *quit = list->quitButton();
@@ -1371,8 +1356,7 @@ void TestPopover::accessibility()
     QFETCH(QString, child);
     Panel panel;
     Listeners l(panel.clock);
-    panel.publish(l.all());
-    QVERIFY(panel.show());
+    QVERIFY(panel.show(l.all()));
     if (confirming)
         panel.store.setConfirm(KillRequest::single(l.postgres.id(), false));
 
