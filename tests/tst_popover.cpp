@@ -771,21 +771,8 @@ bool pointerTo(const QPoint &global, const QStringList &then = {})
 void TestPopover::contextMenuLeavesNoHoverBehind()
 {
     if (QGuiApplication::platformName() != u"xcb") {
-        XServer server;
-        PrivateBus bus;
-        QVERIFY2(server.error().isEmpty(), qPrintable(server.error()));
-        QVERIFY2(bus.error().isEmpty(), qPrintable(bus.error()));
-        QProcess child;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(u"QT_QPA_PLATFORM"_s, u"xcb"_s);
-        child.setProcessEnvironment(environment);
-        child.setProcessChannelMode(QProcess::MergedChannels);
-        child.start(QCoreApplication::applicationFilePath(),
-                    {QString::fromLatin1(QTest::currentTestFunction())});
-        QVERIFY(child.waitForFinished(60'000));
-        const QByteArray output = child.readAll();
-        QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0,
-                 output.constData());
+        const QString failure = rerunOnXServer(QTest::currentTestFunction());
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
         return;
     }
 

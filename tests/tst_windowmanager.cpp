@@ -498,19 +498,8 @@ void WindowManagerTest::verifyFixedWindow(const QWidget *window, int width, bool
 void WindowManagerTest::windowsKeepTheirSize()
 {
     if (QGuiApplication::platformName() != u"xcb"_s) {
-        XServer server;
-        PrivateBus bus;
-        QVERIFY2(server.error().isEmpty(), qPrintable(server.error()));
-        QVERIFY2(bus.error().isEmpty(), qPrintable(bus.error()));
-        QProcess child;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(u"QT_QPA_PLATFORM"_s, u"xcb"_s);
-        child.setProcessEnvironment(environment);
-        child.setProcessChannelMode(QProcess::MergedChannels);
-        child.start(QCoreApplication::applicationFilePath(), {u"windowsKeepTheirSize"_s});
-        QVERIFY(child.waitForFinished(60000));
-        QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0,
-                 child.readAll().constData());
+        const QString failure = rerunOnXServer(QTest::currentTestFunction());
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
         return;
     }
     SettingsData data;

@@ -186,3 +186,26 @@ void BusClient::settle()
     flush();
     QCoreApplication::processEvents();
 }
+
+QString rerunOnXServer(const char *testFunction)
+{
+    XServer server;
+    if (!server.error().isEmpty())
+        return server.error();
+    PrivateBus bus;
+    if (!bus.error().isEmpty())
+        return bus.error();
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    child.setProcessEnvironment(environment);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QCoreApplication::applicationFilePath(), {QString::fromLatin1(testFunction)});
+    if (!child.waitForFinished(60'000))
+        return QStringLiteral("the run on the X server did not finish: ") +
+               QString::fromLocal8Bit(child.readAll());
+    const QByteArray output = child.readAll();
+    if (child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0)
+        return QString::fromLocal8Bit(output);
+    return {};
+}

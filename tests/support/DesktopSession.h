@@ -113,3 +113,8 @@ private:
     QString m_display;
     QString m_error;
 };
+
+// Runs a test function of this test program again in a child process on an X server and a bus of
+// its own (for what only a real X server shows: pointer crossings, window manager hints). Returns
+// an empty string when the child passed, else its output.
+QString rerunOnXServer(const char *testFunction);
