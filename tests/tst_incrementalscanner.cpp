@@ -117,6 +117,17 @@ QList<ListeningPort> withoutPids(QList<ListeningPort> list, const QSet<qint64> &
     return list;
 }
 
+// What a poll walked beyond the fd folders of the processes new since the last scan: empty
+// when it walked only those.
+QString walkedBeyondNewProcesses(const IncrementalScanner::Work &work)
+{
+    if (work.full)
+        return QStringLiteral("a full scan");
+    if (work.fdFoldersWalked > work.processesNew)
+        return QStringLiteral("%1 walked, %2 new").arg(work.fdFoldersWalked).arg(work.processesNew);
+    return {};
+}
+
 } // namespace
 
 class IncrementalScannerTest : public QObject
@@ -157,14 +168,10 @@ void IncrementalScannerTest::unchangedMachineWalksOnlyNewProcesses()
     QCOMPARE(first.size(), 2); // the listener and the child that inherited it
 
     const QList<ListeningPort> second = scanner.scan(m_options);
-    const IncrementalScanner::Work work = scanner.lastWork();
-    QVERIFY(!work.full);
     // Processes of the rest of the machine may have started meanwhile; nothing else is
     // walked.
-    QVERIFY2(
-        work.fdFoldersWalked <= work.processesNew,
-        qPrintable(
-            QStringLiteral("%1 walked, %2 new").arg(work.fdFoldersWalked).arg(work.processesNew)));
+    const QString extra = walkedBeyondNewProcesses(scanner.lastWork());
+    QVERIFY2(extra.isEmpty(), qPrintable(extra));
     QVERIFY2(second == first, qPrintable(difference(second, first)));
     const QList<ListeningPort> full = PortScanner::scan(m_options);
     QVERIFY2(second == full, qPrintable(difference(second, full)));
@@ -223,12 +230,8 @@ void IncrementalScannerTest::socketOfAnUnlistedProcessIsNoNews()
     IncrementalScanner scanner;
     QCOMPARE(scanner.scan(m_options).size(), 1); // only the user's own
     const QList<ListeningPort> again = scanner.scan(m_options);
-    const IncrementalScanner::Work work = scanner.lastWork();
-    QVERIFY(!work.full);
-    QVERIFY2(
-        work.fdFoldersWalked <= work.processesNew,
-        qPrintable(
-            QStringLiteral("%1 walked, %2 new").arg(work.fdFoldersWalked).arg(work.processesNew)));
+    const QString extra = walkedBeyondNewProcesses(scanner.lastWork());
+    QVERIFY2(extra.isEmpty(), qPrintable(extra));
     QCOMPARE(again.size(), 1);
 }
 
