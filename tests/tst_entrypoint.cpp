@@ -23,6 +23,24 @@ namespace {
 
 const QString busName = QStringLiteral("org.tidewarden.TideWarden");
 
+// A private session bus, a home of the test's own and a connection that watches the bus
+// for the application's name.
+struct WatchedSession
+{
+    WatchedSession() : watcher(QDBusConnection::connectToBus(bus.address(), u"watcher"_s)) {}
+    ~WatchedSession() { QDBusConnection::disconnectFromBus(u"watcher"_s); }
+    WatchedSession(const WatchedSession &) = delete;
+    WatchedSession &operator=(const WatchedSession &) = delete;
+
+    QString error() const { return !bus.error().isEmpty() ? bus.error() : home.error(); }
+    bool isRegistered() const { return watcher.interface()->isServiceRegistered(busName).value(); }
+    uint owner() const { return watcher.interface()->servicePid(busName).value(); }
+
+    PrivateBus bus;
+    AppHome home;
+    QDBusConnection watcher;
+};
+
 // True when some process holds the lock file at `path`.
 bool isLockedElsewhere(const QString &path)
 {
@@ -127,26 +145,23 @@ void EntryPointTest::snapshotSwitchEndsWithoutApplication()
 {
     QFETCH(QStringList, arguments);
     QFETCH(bool, startsApplication);
-    PrivateBus bus;
-    QVERIFY2(bus.error().isEmpty(), qPrintable(bus.error()));
-    AppHome home;
-    QVERIFY2(home.error().isEmpty(), qPrintable(home.error()));
-    QDBusConnection watcher = QDBusConnection::connectToBus(bus.address(), u"watcher"_s);
+    WatchedSession session;
+    QVERIFY2(session.error().isEmpty(), qPrintable(session.error()));
+    const AppHome &home = session.home;
 
     AppProcess app(home.environment());
     // The folder is written into, so it lies in the test's home.
     arguments.replaceInStrings(u"HOME"_s, home.path());
     QCOMPARE(app.start(arguments), QString());
     if (startsApplication) {
-        QTRY_VERIFY_WITH_TIMEOUT(watcher.interface()->isServiceRegistered(busName).value(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(session.isRegistered(), 20000);
         QCOMPARE(app.stopWith(SIGTERM, 5000), 0);
     } else {
         QVERIFY(app.process().waitForFinished(30000));
         QCOMPARE(app.process().exitCode(), 0);
         QVERIFY(QFileInfo(home.path() + u"/shots"_s).isDir());
-        QVERIFY(!watcher.interface()->isServiceRegistered(busName).value());
+        QVERIFY(!session.isRegistered());
     }
-    QDBusConnection::disconnectFromBus(u"watcher"_s);
 }
 
 void EntryPointTest::secondStartLeavesFirstRunning_data()
@@ -159,27 +174,24 @@ void EntryPointTest::secondStartLeavesFirstRunning_data()
 void EntryPointTest::secondStartLeavesFirstRunning()
 {
     QFETCH(int, starts);
-    PrivateBus bus;
-    QVERIFY2(bus.error().isEmpty(), qPrintable(bus.error()));
-    AppHome home;
-    QVERIFY2(home.error().isEmpty(), qPrintable(home.error()));
-    QDBusConnection watcher = QDBusConnection::connectToBus(bus.address(), u"watcher"_s);
+    WatchedSession session;
+    QVERIFY2(session.error().isEmpty(), qPrintable(session.error()));
+    const AppHome &home = session.home;
 
     AppProcess first(home.environment());
     QCOMPARE(first.start(), QString());
-    QTRY_VERIFY_WITH_TIMEOUT(watcher.interface()->isServiceRegistered(busName).value(), 20000);
-    const uint owner = watcher.interface()->servicePid(busName).value();
+    QTRY_VERIFY_WITH_TIMEOUT(session.isRegistered(), 20000);
+    const uint owner = session.owner();
     QCOMPARE(qint64(owner), first.pid());
 
     for (int i = 1; i < starts; ++i) {
         AppProcess later(home.environment());
         QCOMPARE(later.run(), 0);
         QVERIFY(first.isRunning());
-        QCOMPARE(watcher.interface()->servicePid(busName).value(), owner);
+        QCOMPARE(session.owner(), owner);
     }
     QCOMPARE(first.stopWith(SIGTERM, 10000), 0);
-    QTRY_VERIFY(!watcher.interface()->isServiceRegistered(busName).value());
-    QDBusConnection::disconnectFromBus(u"watcher"_s);
+    QTRY_VERIFY(!session.isRegistered());
 }
 
 void EntryPointTest::quitSignalEndsCleanly_data()
@@ -193,17 +205,14 @@ void EntryPointTest::quitSignalEndsCleanly_data()
 void EntryPointTest::quitSignalEndsCleanly()
 {
     QFETCH(int, signalNumber);
-    PrivateBus bus;
-    QVERIFY2(bus.error().isEmpty(), qPrintable(bus.error()));
-    AppHome home;
-    QVERIFY2(home.error().isEmpty(), qPrintable(home.error()));
-    QDBusConnection watcher = QDBusConnection::connectToBus(bus.address(), u"watcher"_s);
+    WatchedSession session;
+    QVERIFY2(session.error().isEmpty(), qPrintable(session.error()));
+    const AppHome &home = session.home;
 
     AppProcess app(home.environment());
     QCOMPARE(app.start(), QString());
-    QTRY_VERIFY_WITH_TIMEOUT(watcher.interface()->isServiceRegistered(busName).value(), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(session.isRegistered(), 20000);
     QCOMPARE(app.stopWith(signalNumber, 10000), 0);
-    QDBusConnection::disconnectFromBus(u"watcher"_s);
 }
 
 void EntryPointTest::withoutBusTheLockFileDecides()
@@ -295,11 +304,9 @@ void EntryPointTest::oneInstanceWhateverTheBus()
 
 void EntryPointTest::runScriptReplacesTheInstalledInstance()
 {
-    PrivateBus bus;
-    QVERIFY2(bus.error().isEmpty(), qPrintable(bus.error()));
-    AppHome home;
-    QVERIFY2(home.error().isEmpty(), qPrintable(home.error()));
-    QDBusConnection watcher = QDBusConnection::connectToBus(bus.address(), u"watcher"_s);
+    WatchedSession session;
+    QVERIFY2(session.error().isEmpty(), qPrintable(session.error()));
+    const AppHome &home = session.home;
 
     const QString prefix = home.path() + u"/prefix with space"_s;
     const QString installed = prefix + u"/bin/tidewarden"_s;
@@ -331,7 +338,7 @@ void EntryPointTest::runScriptReplacesTheInstalledInstance()
     started.append(first);
     QVERIFY2(first > 0, qPrintable(output));
     QCOMPARE(QFile::symLinkTarget(u"/proc/%1/exe"_s.arg(first)), installed);
-    QTRY_COMPARE_WITH_TIMEOUT(watcher.interface()->servicePid(busName).value(), uint(first), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(session.owner(), uint(first), 10000);
 
     QCOMPARE(runScript(&output), 0);
     QCOMPARE(scriptPid(output, u"Stopped the running Tide Warden"_s), first);
@@ -339,33 +346,29 @@ void EntryPointTest::runScriptReplacesTheInstalledInstance()
     started.append(second);
     QVERIFY2(second > 0 && second != first, qPrintable(output));
     QVERIFY(hasEnded(first));
-    QTRY_COMPARE_WITH_TIMEOUT(watcher.interface()->servicePid(busName).value(), uint(second),
-                              10000);
+    QTRY_COMPARE_WITH_TIMEOUT(session.owner(), uint(second), 10000);
 
     QCOMPARE(::kill(second, SIGTERM), 0);
     QTRY_VERIFY(hasEnded(second));
-    QDBusConnection::disconnectFromBus(u"watcher"_s);
 }
 
 void EntryPointTest::secondStartTogglesPanelWithoutTray()
 {
     XServer display;
     QVERIFY2(display.error().isEmpty(), qPrintable(display.error()));
-    PrivateBus bus;
-    QVERIFY2(bus.error().isEmpty(), qPrintable(bus.error()));
-    AppHome home;
-    QVERIFY2(home.error().isEmpty(), qPrintable(home.error()));
+    WatchedSession session;
+    QVERIFY2(session.error().isEmpty(), qPrintable(session.error()));
+    const AppHome &home = session.home;
     // Past the welcome window, so that the panel is the only window.
     QVERIFY(QDir().mkpath(home.configHome() + u"/tidewarden"_s));
     QFile settings(home.configHome() + u"/tidewarden/settings.v1.json"_s);
     QVERIFY(settings.open(QIODevice::WriteOnly));
     settings.write(R"({"hasOnboarded":true})");
     settings.close();
-    QDBusConnection watcher = QDBusConnection::connectToBus(bus.address(), u"watcher"_s);
 
     AppProcess first(home.environment(u"xcb"_s));
     QCOMPARE(first.start(), QString());
-    QTRY_VERIFY_WITH_TIMEOUT(watcher.interface()->isServiceRegistered(busName).value(), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(session.isRegistered(), 20000);
     QCOMPARE(visibleWindows(u"Tide Warden"_s), 0);
 
     // A busy machine may take seconds to start a program and map a window.
@@ -384,7 +387,6 @@ void EntryPointTest::secondStartTogglesPanelWithoutTray()
     }
     QVERIFY(first.isRunning());
     QCOMPARE(first.stopWith(SIGTERM, 10000), 0);
-    QDBusConnection::disconnectFromBus(u"watcher"_s);
 }
 
 QTEST_GUILESS_MAIN(EntryPointTest)
