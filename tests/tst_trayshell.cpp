@@ -159,6 +159,7 @@ private slots:
     void escapeHidesPanel();
     void clickElsewhereHidesPanel();
     void panelShownAgainAtOnceStaysOpen();
+    void focusToAnotherProgramHidesPanel();
     void contextMenuEntries();
     void rightClickKeepsPanel();
     void panelFollowsContentHeight();
@@ -338,6 +339,26 @@ void TrayShellTest::panelShownAgainAtOnceStaysOpen()
     QCoreApplication::sendPostedEvents();
     QVERIFY(m_controller->isPanelVisible());
     QVERIFY(m_store->panelVisible());
+}
+
+// Another program's window that takes the focus closes the panel.
+void TrayShellTest::focusToAnotherProgramHidesPanel()
+{
+    openPanel();
+    QTRY_VERIFY(QGuiApplication::focusWindow() == m_controller->panel()->windowHandle());
+    xcb_connection_t *other = xcb_connect(nullptr, nullptr);
+    const xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(other)).data;
+    const xcb_window_t window = xcb_generate_id(other);
+    xcb_create_window(other, XCB_COPY_FROM_PARENT, window, screen->root, 0, 0, 50, 50, 0,
+                      XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, 0, nullptr);
+    xcb_map_window(other, window);
+    xcb_set_input_focus(other, XCB_INPUT_FOCUS_PARENT, window, XCB_CURRENT_TIME);
+    xcb_flush(other);
+
+    QTRY_VERIFY(!m_controller->isPanelVisible());
+    QVERIFY(!m_store->panelVisible());
+    QCOMPARE(QGuiApplication::applicationState(), Qt::ApplicationInactive);
+    xcb_disconnect(other);
 }
 
 void TrayShellTest::contextMenuEntries()
