@@ -1,14 +1,14 @@
 #pragma once
 
 // The controls of the settings that the project paints itself: the switch, the link and the
-// segmented control. They report the user's own action (clicked, segmentClicked) and stay
-// silent when code sets them.
+// segmented control (the shared one, in its joined style). They report the user's own action
+// (clicked, segmentClicked) and stay silent when code sets them.
 
 #include "Accessibility.h"
 #include "PaintedButton.h"
+#include "SegmentedControl.h"
 
 #include <QAbstractButton>
-#include <QButtonGroup>
 #include <QWidget>
 
 namespace TideWarden::SettingsWindow {
@@ -42,30 +42,7 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 };
 
-// A row of joined segments, one of them selected. To assistive technologies a group, named
-// by its row, of segments marked selected.
-class SegmentedControl : public QWidget, public Views::AccessibleControl
-{
-    Q_OBJECT
-
-public:
-    explicit SegmentedControl(const QStringList &titles, QWidget *parent = nullptr);
-    QAccessible::Role accessibleRole() const override { return QAccessible::Grouping; }
-
-    // -1 selects none.
-    void setCurrentIndex(int index);
-    int currentIndex() const;
-    QAbstractButton *segment(int index) const;
-    int count() const;
-
-signals:
-    void segmentClicked(int index);
-
-protected:
-    void paintEvent(QPaintEvent *event) override;
-
-private:
-    QButtonGroup m_group;
-};
+// The settings' segmented control, one segment per option.
+using Views::SegmentedControl;
 
 } // namespace TideWarden::SettingsWindow

@@ -144,7 +144,7 @@ SPickerRow::SPickerRow(const QString &title, const std::optional<QString> &subti
 }
 
 SSegmentRow::SSegmentRow(const QString &title, const QStringList &segments, QWidget *parent)
-    : SRow(title, std::nullopt, new SegmentedControl(segments), parent)
+    : SRow(title, std::nullopt, new SegmentedControl(segments, Views::SegmentStyle::joined), parent)
 {
 }
 
