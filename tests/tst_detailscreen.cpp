@@ -1,3 +1,4 @@
+#include "DetailCards.h"
 #include "DetailScreen.h"
 #include "DetailSlot.h"
 #include "DetailText.h"
@@ -648,6 +649,8 @@ private slots:
         screen.show();
         QVERIFY(QTest::qWaitForWindowExposed(&screen));
         QCOMPARE(ViewShots::save(&screen, u"detail-screen"_s).size(), 2);
+        screen.verticalScrollBar()->setValue(screen.verticalScrollBar()->maximum());
+        QCOMPARE(ViewShots::save(&screen, u"detail-screen-bottom"_s).size(), 2);
 
         ListeningPort database = listenerWith(
             {u"/usr/lib/postgresql/15/bin/postgres"_s, u"-D"_s, u"/var/lib/postgresql/15/main"_s},
@@ -663,6 +666,54 @@ private slots:
         service.show();
         QVERIFY(QTest::qWaitForWindowExposed(&service));
         QCOMPARE(ViewShots::save(&service, u"detail-service"_s).size(), 2);
+    }
+
+    // A process holding thousands of listening sockets: the card shows a row for each, but
+    // the screen keeps to a few widgets, also over a rescan that hands it a newer copy.
+    void thousandsOfSocketsMakeFewWidgets()
+    {
+        ListeningPort listener = ownListener();
+        FixedStore f({listener});
+        f.store.setIsDemo(true);
+        DetailScreen screen(f.store, listener);
+        screen.resize(392, DetailScreen::screenHeight);
+        screen.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&screen));
+        const qsizetype fewSockets = screen.findChildren<QWidget *>().size();
+
+        for (int i = 0; i < 3000; ++i)
+            listener.sockets.append(SocketInfo{Port(20000 + i), i % 2 ? u"::"_s : u"0.0.0.0"_s,
+                                               i % 2 == 1, Exposure::allInterfaces()});
+        screen.setListener(listener);
+        QCoreApplication::processEvents();
+        QVERIFY2(screen.findChildren<QWidget *>().size() <= fewSockets + 10,
+                 qPrintable(QString::number(screen.findChildren<QWidget *>().size())));
+        listener.sockets[2999].port = 9229;
+        ListeningPort rescanned = listener;
+        f.store.setPorts({rescanned});
+        screen.setListener(rescanned);
+        QCoreApplication::processEvents();
+        QVERIFY(screen.findChildren<QWidget *>().size() <= fewSockets + 10);
+
+        // Every row is there to read, in list order, and the card scrolls to the last.
+        auto *rows = screen.findChild<SocketRows *>();
+        QVERIFY(rows);
+        QCOMPARE(rows->count(), 3000);
+        QCOMPARE(rows->address(0), u"0.0.0.0:20000"_s);
+        QCOMPARE(rows->protocol(0), u"TCP \u00B7 IPv4"_s);
+        QCOMPARE(rows->address(1), u"[::]:20001"_s);
+        QCOMPARE(rows->protocol(1), u"TCP \u00B7 IPv6"_s);
+        QCOMPARE(rows->address(2999), u"[::]:9229"_s);
+        QCOMPARE(rows->protocol(2999), u"Inspector"_s);
+        QVERIFY(rows->height() >= 3000 * 20);
+        QVERIFY(screen.verticalScrollBar()->maximum() > rows->height() - 640);
+        QCOMPARE(ViewShots::save(&screen, u"detail-3000-sockets"_s).size(), 2);
+
+        // Fewer sockets again: the card shrinks to them.
+        listener.sockets.resize(2);
+        screen.setListener(listener);
+        QCOMPARE(rows->count(), 2);
+        QCOMPARE(rows->address(1), u"[::]:20001"_s);
     }
 
     void hugeOutsideTextIsLaidOutInBoundedWork()

@@ -18,6 +18,8 @@
 
 #include <QEvent>
 #include <QHBoxLayout>
+#include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QTextDocument>
 #include <QVBoxLayout>
@@ -208,41 +210,189 @@ void ProcessSection::setStats(const std::optional<PortStore::ProcessStats> &stat
     m_stats->setValue(DetailText::statsText(stats));
 }
 
-SocketsSection::SocketsSection(QWidget *parent) : DetailSection(u"Sockets"_s, 14, parent) {}
+namespace {
 
-SocketsSection::Row SocketsSection::addRow()
+constexpr int rowPadding = 12;   // left and right
+constexpr int rowPaddingTop = 7; // and bottom
+constexpr int rowSpacing = 6;    // between the address and the protocol
+constexpr int dividerHeight = 1;
+
+} // namespace
+
+SocketRows::SocketRows(QWidget *parent)
+    : QWidget(parent), m_protocolFont(Fonts::ui(12.5)),
+      m_selectable(new LeadingText(Fonts::mono(12), std::nullopt, this))
 {
-    Row row;
-    if (!m_rows.isEmpty()) {
-        row.divider = new CardDivider(card());
-        card()->addWidget(row.divider);
+    setMouseTracking(true);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    m_selectable->hide();
+    measure();
+}
+
+void SocketRows::measure()
+{
+    m_addressHeight = m_selectable->heightForWidth(QWIDGETSIZE_MAX);
+    m_protocolHeight = int(std::ceil(Fonts::Metrics(m_protocolFont).height()));
+    updateGeometry();
+}
+
+void SocketRows::setSockets(const QList<TideWardenKit::SocketInfo> &sockets)
+{
+    const bool resized = sockets.size() != m_sockets.size();
+    m_sockets = sockets;
+    if (resized)
+        updateGeometry();
+    if (m_selectableRow >= m_sockets.size()) {
+        m_selectable->hide();
+        m_selectableRow = -1;
+    } else if (m_selectableRow >= 0) {
+        m_selectable->setText(address(m_selectableRow));
     }
-    row.row = new QWidget(card());
-    auto *layout = new QHBoxLayout(row.row);
-    layout->setContentsMargins(12, 7, 12, 7);
-    row.address = new LeadingText(Fonts::mono(12), std::nullopt, row.row);
-    row.protocol = new ColorLabel(QString(), Fonts::ui(12.5), Theme::secondary, row.row);
-    row.protocol->setElideMode(Qt::ElideNone);
-    layout->addWidget(row.address, 1, Qt::AlignVCenter);
-    layout->addWidget(row.protocol, 0, Qt::AlignVCenter);
-    card()->addWidget(row.row);
+    update();
+}
+
+QString SocketRows::address(qsizetype row) const
+{
+    return m_sockets.at(row).display();
+}
+
+QString SocketRows::protocol(qsizetype row) const
+{
+    return DetailText::protocolLabel(m_sockets.at(row));
+}
+
+int SocketRows::rowHeight() const
+{
+    return 2 * rowPaddingTop + std::max(m_addressHeight, m_protocolHeight);
+}
+
+QSize SocketRows::sizeHint() const
+{
+    const qsizetype rows = m_sockets.size();
+    const qsizetype height = rows * rowHeight() + std::max<qsizetype>(0, rows - 1) * dividerHeight;
+    return QSize(0, int(std::min<qsizetype>(height, QWIDGETSIZE_MAX)));
+}
+
+std::optional<qsizetype> SocketRows::rowAt(int y) const
+{
+    const qsizetype row = y / (rowHeight() + dividerHeight);
+    if (y < 0 || row >= m_sockets.size())
+        return std::nullopt;
     return row;
+}
+
+// Each row as the address and protocol stood in a row of widgets: the protocol at its width
+// at the trailing edge, the address in what is left, both centred on the row's height.
+QRect SocketRows::protocolRect(qsizetype row) const
+{
+    const int top = int(row) * (rowHeight() + dividerHeight);
+    const int width = int(std::ceil(Fonts::Metrics(m_protocolFont).advance(protocol(row))));
+    const int inner = rowHeight() - 2 * rowPaddingTop;
+    return QRect(this->width() - rowPadding - width,
+                 top + rowPaddingTop + (inner - m_protocolHeight) / 2, width, m_protocolHeight);
+}
+
+QRect SocketRows::addressRect(qsizetype row) const
+{
+    const int top = int(row) * (rowHeight() + dividerHeight);
+    const int inner = rowHeight() - 2 * rowPaddingTop;
+    const int right = protocolRect(row).left() - rowSpacing;
+    return QRect(rowPadding, top + rowPaddingTop + (inner - m_addressHeight) / 2,
+                 std::max(0, right - rowPadding), m_addressHeight);
+}
+
+void SocketRows::paintEvent(QPaintEvent *event)
+{
+    if (m_sockets.isEmpty())
+        return;
+    QPainter painter(this);
+    const QRect exposed = event->rect();
+    const qsizetype first = rowAt(exposed.top()).value_or(0);
+    const qsizetype last = rowAt(exposed.bottom()).value_or(m_sockets.size() - 1);
+    const QColor text = palette().color(QPalette::Text);
+    const QColor secondary = Theme::secondary.resolved();
+    const QFont addressFont = Fonts::mono(12);
+    for (qsizetype row = first; row <= last; ++row) {
+        if (row > 0) {
+            const int y = int(row) * (rowHeight() + dividerHeight) - dividerHeight;
+            painter.save();
+            painter.setRenderHint(QPainter::Antialiasing);
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(Color::primary(0.08).resolved());
+            painter.drawRect(QRectF(0, y, width(), 0.5));
+            painter.restore();
+        }
+        if (row != m_selectableRow) {
+            painter.setPen(text);
+            Fonts::draw(painter, addressRect(row),
+                        Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, address(row),
+                        addressFont);
+        }
+        painter.setPen(secondary);
+        Fonts::draw(painter, protocolRect(row),
+                    Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, protocol(row),
+                    m_protocolFont);
+    }
+}
+
+// The selectable text moves to the row under the pointer, unless it holds a selection the
+// user has made.
+void SocketRows::mouseMoveEvent(QMouseEvent *event)
+{
+    QWidget::mouseMoveEvent(event);
+    if (event->buttons() != Qt::NoButton || m_selectable->textCursor().hasSelection())
+        return;
+    if (const auto row = rowAt(int(event->position().y())))
+        placeSelectable(*row);
+}
+
+void SocketRows::mousePressEvent(QMouseEvent *event)
+{
+    QWidget::mousePressEvent(event);
+    if (const auto row = rowAt(int(event->position().y())))
+        placeSelectable(*row);
+}
+
+void SocketRows::placeSelectable(qsizetype row)
+{
+    if (row == m_selectableRow)
+        return;
+    const qsizetype previous = m_selectableRow;
+    m_selectableRow = row;
+    m_selectable->setText(address(row));
+    QTextCursor cursor = m_selectable->textCursor();
+    cursor.clearSelection();
+    m_selectable->setTextCursor(cursor);
+    m_selectable->setGeometry(addressRect(row));
+    m_selectable->show();
+    if (previous >= 0)
+        update(addressRect(previous));
+    update(addressRect(row));
+}
+
+void SocketRows::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::FontChange)
+        measure();
+}
+
+void SocketRows::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    if (m_selectableRow >= 0)
+        m_selectable->setGeometry(addressRect(m_selectableRow));
+}
+
+SocketsSection::SocketsSection(QWidget *parent)
+    : DetailSection(u"Sockets"_s, 14, parent), m_rows(new SocketRows(card()))
+{
+    card()->addWidget(m_rows);
 }
 
 void SocketsSection::setListener(const PortStore::ListeningPort &listener)
 {
-    const QList<TideWardenKit::SocketInfo> sockets = DetailText::shownSockets(listener);
-    while (m_rows.size() < sockets.size())
-        m_rows.append(addRow());
-    while (m_rows.size() > sockets.size()) {
-        const Row row = m_rows.takeLast();
-        delete row.divider;
-        delete row.row;
-    }
-    for (qsizetype i = 0; i < sockets.size(); ++i) {
-        m_rows[i].address->setText(sockets[i].display());
-        m_rows[i].protocol->setText(DetailText::protocolLabel(sockets[i]));
-    }
+    m_rows->setSockets(DetailText::shownSockets(listener));
 }
 
 } // namespace TideWarden::Popover

@@ -79,6 +79,49 @@ private:
     Views::KVRow *m_started;
 };
 
+// The socket rows of the Sockets card, painted: a process may hold thousands of sockets, and
+// a widget per row would have Qt lay out and clip thousands of siblings on every scan. Only
+// the rows in the exposed part are drawn. One selectable text lies over the row under the
+// pointer, so the address there can be selected and copied as anywhere else on the screen.
+class SocketRows : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit SocketRows(QWidget *parent = nullptr);
+
+    void setSockets(const QList<TideWardenKit::SocketInfo> &sockets);
+    qsizetype count() const { return m_sockets.size(); }
+    QString address(qsizetype row) const;
+    QString protocol(qsizetype row) const;
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void changeEvent(QEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    int rowHeight() const;
+    // The row under `y`, if any.
+    std::optional<qsizetype> rowAt(int y) const;
+    QRect addressRect(qsizetype row) const;
+    QRect protocolRect(qsizetype row) const;
+    void placeSelectable(qsizetype row);
+    void measure();
+
+    QList<TideWardenKit::SocketInfo> m_sockets;
+    QFont m_protocolFont;
+    int m_addressHeight = 0;
+    int m_protocolHeight = 0;
+    Views::SelectableText *m_selectable;
+    qsizetype m_selectableRow = -1;
+};
+
 class SocketsSection : public DetailSection
 {
     Q_OBJECT
@@ -86,18 +129,10 @@ class SocketsSection : public DetailSection
 public:
     explicit SocketsSection(QWidget *parent = nullptr);
     void setListener(const PortStore::ListeningPort &listener);
+    SocketRows *rows() const { return m_rows; }
 
 private:
-    struct Row
-    {
-        Views::CardDivider *divider = nullptr; // none before the first row
-        QWidget *row = nullptr;
-        Views::SelectableText *address = nullptr;
-        Views::ColorLabel *protocol = nullptr;
-    };
-    Row addRow();
-
-    QList<Row> m_rows;
+    SocketRows *m_rows;
 };
 
 } // namespace TideWarden::Popover
