@@ -376,6 +376,54 @@ private slots:
             QCOMPARE(label->height(), label->heightForWidth(label->width()));
     }
 
+    void freedPorts_data()
+    {
+        QTest::addColumn<int>("count");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("one") << 1 << u"port 3000"_s;
+        QTest::newRow("ten, all named")
+            << 10 << u"ports 3000, 3001, 3002, 3003, 3004, 3005, 3006, 3007, 3008 and 3009"_s;
+        QTest::newRow("eleven: ten named, one counted")
+            << 11
+            << u"ports 3000, 3001, 3002, 3003, 3004, 3005, 3006, 3007, 3008, 3009 and 1 more"_s;
+        QTest::newRow("three thousand")
+            << 3000
+            << u"ports 3000, 3001, 3002, 3003, 3004, 3005, 3006, 3007, 3008, 3009 and 2990 more"_s;
+    }
+    void freedPorts()
+    {
+        QFETCH(int, count);
+        QFETCH(QString, text);
+        QList<Port> ports;
+        for (int i = 0; i < count; ++i)
+            ports.append(Port(3000 + i));
+        QCOMPARE(KillConfirmText::freedPorts(ports), text);
+    }
+
+    // A process that holds thousands of ports: the card names a few and counts the rest, and
+    // stays within the panel with its buttons in reach.
+    void thousandsOfPortsKeepTheCardInThePanel()
+    {
+        QList<Port> ports;
+        for (int i = 0; i < 3000; ++i)
+            ports.append(Port(20000 + i));
+        const ListeningPort shown =
+            withSocketPorts(listener(20000, 7, u"node"_s, u"shop"_s), ports);
+        FixedStore f({shown});
+        const KillRequest request = KillRequest::single(shown.id(), false);
+        KillConfirmOverlay overlay(f.store, request);
+        overlay.resize(392, overlay.requiredHeight());
+        overlay.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&overlay));
+        QVERIFY2(overlay.requiredHeight() <= 640,
+                 qPrintable(QString::number(overlay.requiredHeight())));
+        QVERIFY(KillConfirmText::description(f.store, request)
+                    .plainText()
+                    .endsWith(u"20008, 20009 and 2990 more."_s));
+        QVERIFY(buttonTitled(overlay, u"Kill"_s)->isVisible());
+        QCOMPARE(ViewShots::save(&overlay, u"kill-confirm-3000-ports"_s).size(), 2);
+    }
+
     // The Kill button sends the configured signal; Force Kill sends SIGKILL. A server that
     // ignores SIGTERM, with no escalation, tells the two apart.
     void buttonsConfirmWithTheirForce_data()

@@ -14,6 +14,9 @@ namespace Format = TideWardenKit::Format;
 // enough to recognise a name, while the card must fit in the panel.
 constexpr qsizetype shownNameLength = 100;
 
+// The most ports the description names one by one.
+constexpr qsizetype namedPorts = 10;
+
 std::optional<TideWardenKit::ListeningPort> listenerOf(const PortStore &store,
                                                        const KillRequest &request)
 {
@@ -63,12 +66,17 @@ Description description(const PortStore &store, const KillRequest &request)
 
 QString freedPorts(const QList<TideWardenKit::Port> &ports)
 {
+    if (ports.size() <= 1)
+        return u"port "_s + (ports.isEmpty() ? QString() : QString::number(ports.first()));
+    // A process may hold thousands of ports; the card names a few and counts the rest, so
+    // that it keeps to the panel with its buttons in reach.
+    const qsizetype named = ports.size() > namedPorts ? namedPorts : ports.size() - 1;
     QStringList numbers;
-    for (const TideWardenKit::Port port : ports)
-        numbers.append(QString::number(port));
-    if (numbers.size() <= 1)
-        return u"port "_s + numbers.value(0);
-    const QString last = numbers.takeLast();
+    for (qsizetype i = 0; i < named; ++i)
+        numbers.append(QString::number(ports[i]));
+    const QString last = ports.size() > namedPorts
+                             ? QString::number(ports.size() - named) + u" more"_s
+                             : QString::number(ports.last());
     return u"ports "_s + numbers.join(u", "_s) + u" and "_s + last;
 }
 

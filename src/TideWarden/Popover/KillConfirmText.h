@@ -27,7 +27,8 @@ struct Description
 };
 Description description(const PortStore &store, const KillRequest &request);
 
-// "port 3000", "ports 3000 and 3001", "ports 3000, 3001 and 9229".
+// "port 3000", "ports 3000 and 3001", "ports 3000, 3001 and 9229"; beyond ten ports the
+// first ten and a count of the rest: "ports 3000, …, 3009 and 2990 more".
 QString freedPorts(const QList<TideWardenKit::Port> &ports);
 
 // "Sends SIGTERM, then SIGKILL after 5 s".
