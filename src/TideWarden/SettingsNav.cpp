@@ -4,38 +4,42 @@ namespace TideWarden {
 
 using namespace Qt::StringLiterals;
 
-QString title(SettingsTab tab)
+namespace {
+
+// A tab's title and the symbol shown beside it.
+struct TabFace
+{
+    QString title;
+    QString symbol;
+};
+
+TabFace faceOf(SettingsTab tab)
 {
     switch (tab) {
     case SettingsTab::general:
-        return u"General"_s;
+        return {u"General"_s, u"gearshape"_s};
     case SettingsTab::ports:
-        return u"Ports"_s;
+        return {u"Ports"_s, u"list.bullet"_s};
     case SettingsTab::projects:
-        return u"Projects"_s;
+        return {u"Projects"_s, u"folder"_s};
     case SettingsTab::alerts:
-        return u"Alerts"_s;
+        return {u"Alerts"_s, u"bell"_s};
     case SettingsTab::about:
-        return u"About"_s;
+        return {u"About"_s, u"info.circle"_s};
     }
     return {};
 }
 
+} // namespace
+
+QString title(SettingsTab tab)
+{
+    return faceOf(tab).title;
+}
+
 QString symbol(SettingsTab tab)
 {
-    switch (tab) {
-    case SettingsTab::general:
-        return u"gearshape"_s;
-    case SettingsTab::ports:
-        return u"list.bullet"_s;
-    case SettingsTab::projects:
-        return u"folder"_s;
-    case SettingsTab::alerts:
-        return u"bell"_s;
-    case SettingsTab::about:
-        return u"info.circle"_s;
-    }
-    return {};
+    return faceOf(tab).symbol;
 }
 
 void SettingsNav::setTab(SettingsTab tab)
