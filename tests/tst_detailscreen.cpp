@@ -709,6 +709,16 @@ private slots:
         QVERIFY(screen.verticalScrollBar()->maximum() > rows->height() - 640);
         QCOMPARE(ViewShots::save(&screen, u"detail-3000-sockets"_s).size(), 2);
 
+        // The address under the pointer can be selected, as a text of its own.
+        QTest::mouseMove(rows, QPoint(40, rows->rowHeight() + 1 + rows->rowHeight() / 2));
+        auto *selectable = rows->findChild<Views::SelectableText *>();
+        QVERIFY(selectable);
+        QTRY_VERIFY(selectable->isVisible());
+        QCOMPARE(selectable->text(), u"[::]:20001"_s);
+        QVERIFY(selectable->geometry().contains(QPoint(40, rows->rowHeight() * 3 / 2)));
+        selectable->selectAll();
+        QCOMPARE(selectable->textCursor().selectedText(), u"[::]:20001"_s);
+
         // Fewer sockets again: the card shrinks to them.
         listener.sockets.resize(2);
         screen.setListener(listener);

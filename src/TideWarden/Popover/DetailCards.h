@@ -94,6 +94,8 @@ public:
     qsizetype count() const { return m_sockets.size(); }
     QString address(qsizetype row) const;
     QString protocol(qsizetype row) const;
+    // Every row is this high, with a divider between two rows.
+    int rowHeight() const;
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
@@ -106,7 +108,6 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
-    int rowHeight() const;
     // The row under `y`, if any.
     std::optional<qsizetype> rowAt(int y) const;
     QRect addressRect(qsizetype row) const;
