@@ -61,7 +61,7 @@ QStringList labelTexts(const QWidget &widget)
 // the machine can be stopped.
 PortStore::Engine ownChildren()
 {
-    PortStore::Engine engine;
+    PortStore::Engine engine = PortStore::Engine::standard();
     engine.scan = [scan = engine.scan](const ScanOptions &options) {
         QList<ListeningPort> listeners = scan(options);
         listeners.removeIf([](const ListeningPort &l) { return l.parentPID != ::getpid(); });

@@ -72,7 +72,7 @@ class PortStoreKillTest : public QObject
     // machine are never listed, so never stopped.
     static PortStore::Engine ownChildren()
     {
-        PortStore::Engine engine;
+        PortStore::Engine engine = PortStore::Engine::standard();
         engine.scan = [scan = engine.scan](const TideWardenKit::ScanOptions &options) {
             QList<ListeningPort> listeners = scan(options);
             listeners.removeIf([](const ListeningPort &l) { return l.parentPID != ::getpid(); });

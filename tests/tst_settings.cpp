@@ -1,6 +1,8 @@
 #include "AppSettings.h"
 
 #include "JsonValues.h"
+#include "PortScanner.h"
+#include "ProcessKiller.h"
 #include "ProjectResolver.h"
 
 #include <QDir>

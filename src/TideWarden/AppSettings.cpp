@@ -1,5 +1,8 @@
 #include "AppSettings.h"
 
+#include "PortScanner.h"
+#include "ProcessKiller.h"
+
 #include <algorithm>
 #include <csignal>
 

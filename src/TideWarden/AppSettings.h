@@ -8,10 +8,13 @@
 #include "SettingsData.h"
 
 #include "FilterRules.h"
-#include "PortScanner.h"
-#include "ProcessKiller.h"
 
 #include <QObject>
+
+namespace TideWardenKit {
+struct KillOptions;
+struct ScanOptions;
+} // namespace TideWardenKit
 
 namespace TideWarden {
 

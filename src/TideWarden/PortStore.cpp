@@ -1,7 +1,10 @@
 #include "PortStore.h"
 
+#include "ConflictDetector.h"
 #include "Handover.h"
+#include "IncrementalScanner.h"
 #include "Presentation.h"
+#include "StatsSampler.h"
 
 #include <QPromise>
 #include <QtConcurrent/QtConcurrentRun>
@@ -35,12 +38,36 @@ template <typename Work, typename Done> void inBackground(QObject *context, Work
 
 } // namespace
 
+PortStore::Engine PortStore::Engine::standard()
+{
+    return {&Clock::system(),
+            [scanner = std::make_shared<TideWardenKit::IncrementalScanner>()](
+                const TideWardenKit::ScanOptions &options) { return scanner->scan(options); },
+            &TideWardenKit::ConflictDetector::attempts};
+}
+
+namespace {
+
+PortStore::Engine completed(PortStore::Engine engine)
+{
+    if (!engine.scan || !engine.conflicts) {
+        PortStore::Engine standard = PortStore::Engine::standard();
+        if (!engine.scan)
+            engine.scan = std::move(standard.scan);
+        if (!engine.conflicts)
+            engine.conflicts = std::move(standard.conflicts);
+    }
+    return engine;
+}
+
+} // namespace
+
 PortStore::PortStore(AppSettings &settings, QObject *parent) : PortStore(settings, Engine(), parent)
 {
 }
 
 PortStore::PortStore(AppSettings &settings, Engine engine, QObject *parent)
-    : QObject(parent), m_settings(settings), m_engine(std::move(engine)),
+    : QObject(parent), m_settings(settings), m_engine(completed(std::move(engine))),
       m_sampler(std::make_shared<TideWardenKit::StatsSampler>())
 {
 }

@@ -16,12 +16,7 @@
 #include "Clock.h"
 #include "PortStoreTypes.h"
 
-#include "ConflictDetector.h"
-#include "IncrementalScanner.h"
 #include "Models.h"
-#include "ProcessKiller.h"
-#include "ProcessSnapshot.h"
-#include "StatsSampler.h"
 
 #include <QFuture>
 #include <QObject>
@@ -31,6 +26,13 @@
 #include <functional>
 #include <memory>
 #include <optional>
+
+namespace TideWardenKit {
+struct KillOutcome;
+struct ProcessSnapshot;
+struct ScanOptions;
+class StatsSampler;
+} // namespace TideWardenKit
 
 namespace TideWarden {
 
@@ -51,16 +53,16 @@ public:
     using ConflictSearch = std::function<QList<PortConflict>(
         const QSet<Port> &watched, const QList<ListeningPort> &listeners, double withinSeconds)>;
 
+    // An empty function stands for the engine's own.
     struct Engine
     {
         Clock *clock = &Clock::system();
-        // Each store polls through a scanner of its own, which rereads only what may have
-        // changed since its previous scan.
-        ScanFunction scan = [scanner = std::make_shared<TideWardenKit::IncrementalScanner>()](
-                                const TideWardenKit::ScanOptions &options) {
-            return scanner->scan(options);
-        };
-        ConflictSearch conflicts = &TideWardenKit::ConflictDetector::attempts;
+        ScanFunction scan;
+        ConflictSearch conflicts;
+
+        // The engine's own: each call makes a scanner of its own, which rereads only what
+        // may have changed since its previous scan.
+        static Engine standard();
     };
 
     struct Counts

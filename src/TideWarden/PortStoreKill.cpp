@@ -12,6 +12,7 @@
 #include "Formatting.h"
 #include "ProcessInspector.h"
 #include "ProcessKiller.h"
+#include "ProcessSnapshot.h"
 
 #include <QPointer>
 #include <QPromise>

@@ -13,13 +13,6 @@ namespace TideWardenKit {
 
 using namespace Qt::StringLiterals;
 
-size_t qHash(const PortConflict &c, size_t seed)
-{
-    seed = qHashMulti(seed, c.port, c.holderName, c.holderPID);
-    seed = qHashOptional(c.holderFolder, seed);
-    return qHashMulti(seed, c.challengerName, c.challengerPID);
-}
-
 namespace ConflictDetector {
 
 namespace {

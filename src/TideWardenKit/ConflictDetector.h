@@ -12,19 +12,6 @@
 
 namespace TideWardenKit {
 
-struct PortConflict
-{
-    Port port = 0;
-    QString holderName;
-    Pid holderPID = 0;
-    std::optional<QString> holderFolder; // project root, else working directory
-    QString challengerName;              // project name, else process name
-    Pid challengerPID = 0;
-
-    friend bool operator==(const PortConflict &, const PortConflict &) = default;
-};
-size_t qHash(const PortConflict &conflict, size_t seed = 0);
-
 namespace ConflictDetector {
 
 // The conflicts of processes younger than `within` seconds over the `watched` ports that

@@ -11,13 +11,14 @@ constexpr auto inspectorSwitch = QLatin1String("--inspect");
 constexpr Port inspectorPort = 9229;
 
 // Ports whose usual servers speak something other than HTTP.
-constexpr std::array<Port, 11> nonHTTPPorts = {3306, 5432,  6379, 27017, 11211, 9042,
+constexpr std::array<Port, 11> nonHTTPPorts = {3306, 5432, 6379, 27017, 11211, 9042,
                                                5672, 1433, 2181, 9092,  1025};
 
 bool hasInspectorArgument(const QStringList &arguments)
 {
-    return std::any_of(arguments.begin(), arguments.end(),
-                       [](const QString &argument) { return argument.startsWith(inspectorSwitch); });
+    return std::any_of(arguments.begin(), arguments.end(), [](const QString &argument) {
+        return argument.startsWith(inspectorSwitch);
+    });
 }
 
 bool containsAny(const QString &text, std::initializer_list<const char *> needles)
@@ -118,14 +119,21 @@ size_t qHash(const ListeningPort &l, size_t seed)
 {
     seed = qHashMulti(seed, l.port, l.address, l.exposure, l.pid, l.parentPID, l.parentName,
                       l.userName, l.processName, l.executablePath, l.arguments);
-    for (const auto *optionalText : {&l.workingDirectory, &l.framework, &l.frameworkVersion,
-                                     &l.detectedBy, &l.containerName})
+    for (const auto *optionalText :
+         {&l.workingDirectory, &l.framework, &l.frameworkVersion, &l.detectedBy, &l.containerName})
         seed = qHashOptional(*optionalText, seed);
     seed = qHashOptional(l.project, seed);
     seed = qHashOptional(l.startedAt, seed);
     seed = qHashOptional(l.startTicks, seed);
     seed = qHashOptional(l.protection, seed);
     return qHashMulti(seed, l.sockets);
+}
+
+size_t qHash(const PortConflict &c, size_t seed)
+{
+    seed = qHashMulti(seed, c.port, c.holderName, c.holderPID);
+    seed = qHashOptional(c.holderFolder, seed);
+    return qHashMulti(seed, c.challengerName, c.challengerPID);
 }
 
 } // namespace TideWardenKit

@@ -84,8 +84,8 @@ private:
         : m_title(std::move(title)), m_advice(std::move(advice))
     {
     }
-    friend std::optional<Protection>
-    ProjectResolver::protection(const QString &, const QString &, Port);
+    friend std::optional<Protection> ProjectResolver::protection(const QString &, const QString &,
+                                                                 Port);
 
     QString m_title;
     QString m_advice;
@@ -121,7 +121,10 @@ struct ListeningPort
 
     // "pid:port:address", the listener's identity in lists and routes (not its equality).
     QString id() const;
-    PortCategory category() const { return project ? PortCategory::project : PortCategory::service; }
+    PortCategory category() const
+    {
+        return project ? PortCategory::project : PortCategory::service;
+    }
     bool canKill() const { return !protection.has_value(); }
     bool isInspector() const;
     bool isDocker() const;
@@ -131,5 +134,29 @@ struct ListeningPort
     friend bool operator==(const ListeningPort &, const ListeningPort &) = default;
 };
 size_t qHash(const ListeningPort &listener, size_t seed = 0);
+
+// A server just started on a port that another project's listener holds.
+struct PortConflict
+{
+    Port port = 0;
+    QString holderName;
+    Pid holderPID = 0;
+    std::optional<QString> holderFolder; // project root, else working directory
+    QString challengerName;              // project name, else process name
+    Pid challengerPID = 0;
+
+    friend bool operator==(const PortConflict &, const PortConflict &) = default;
+};
+size_t qHash(const PortConflict &conflict, size_t seed = 0);
+
+// CPU share and resident memory of a process at one sample.
+struct ProcessStats
+{
+    // Percent of one core since the previous sample of the process; absent on the first.
+    std::optional<double> cpuPercent;
+    quint64 memoryBytes = 0; // resident
+
+    friend bool operator==(const ProcessStats &, const ProcessStats &) = default;
+};
 
 } // namespace TideWardenKit

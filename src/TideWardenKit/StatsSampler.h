@@ -11,15 +11,6 @@
 
 namespace TideWardenKit {
 
-struct ProcessStats
-{
-    // Percent of one core since the previous sample of the process; absent on the first.
-    std::optional<double> cpuPercent;
-    quint64 memoryBytes = 0; // resident
-
-    friend bool operator==(const ProcessStats &, const ProcessStats &) = default;
-};
-
 // Samples may run on several threads at once and overlap a reset.
 class StatsSampler
 {

@@ -5,7 +5,6 @@
 // checked on its own.
 
 #include "Models.h"
-#include "StatsSampler.h"
 
 #include <QDateTime>
 #include <QList>
