@@ -221,42 +221,35 @@ private slots:
                      text);
     }
 
-    void monthDayFormat_data()
+    // The day as "Mar 4" and the time as "3:45 PM" read in each locale's own way.
+    void clockFormats_data()
     {
+        QTest::addColumn<bool>("time");
         QTest::addColumn<QString>("locale");
         QTest::addColumn<QString>("text");
-        QTest::newRow("en_US") << u"en_US"_s << u"Mar 4"_s;
-        QTest::newRow("en_GB") << u"en_GB"_s << u"4 Mar"_s;
-        QTest::newRow("de_DE") << u"de_DE"_s << u"4. März"_s;
-        QTest::newRow("fr_FR") << u"fr_FR"_s << u"4 mars"_s;
-        QTest::newRow("ja_JP") << u"ja_JP"_s << u"3月4日"_s;
-        QTest::newRow("ko_KR") << u"ko_KR"_s << u"3월 4일"_s;
-        QTest::newRow("ru_RU") << u"ru_RU"_s << u"4 мар."_s;
+        QTest::newRow("day en_US") << false << u"en_US"_s << u"Mar 4"_s;
+        QTest::newRow("day en_GB") << false << u"en_GB"_s << u"4 Mar"_s;
+        QTest::newRow("day de_DE") << false << u"de_DE"_s << u"4. März"_s;
+        QTest::newRow("day fr_FR") << false << u"fr_FR"_s << u"4 mars"_s;
+        QTest::newRow("day ja_JP") << false << u"ja_JP"_s << u"3月4日"_s;
+        QTest::newRow("day ko_KR") << false << u"ko_KR"_s << u"3월 4일"_s;
+        QTest::newRow("day ru_RU") << false << u"ru_RU"_s << u"4 мар."_s;
+        QTest::newRow("time C") << true << u"C"_s << u"15:45"_s;
+        QTest::newRow("time en_US") << true << u"en_US"_s << u"3:45 PM"_s;
+        QTest::newRow("time de_DE") << true << u"de_DE"_s << u"15:45"_s;
+        QTest::newRow("time fi_FI") << true << u"fi_FI"_s << u"15.45"_s;
+        QTest::newRow("time ko_KR") << true << u"ko_KR"_s << u"오후 3:45"_s;
     }
-    void monthDayFormat()
+    void clockFormats()
     {
+        QFETCH(bool, time);
         QFETCH(QString, locale);
         QFETCH(QString, text);
         const QLocale l(locale);
-        QCOMPARE(l.toString(QDate(2026, 3, 4), DetailText::monthDayFormat(l)), text);
-    }
-
-    void hourMinuteFormat_data()
-    {
-        QTest::addColumn<QString>("locale");
-        QTest::addColumn<QString>("text");
-        QTest::newRow("C") << u"C"_s << u"15:45"_s;
-        QTest::newRow("en_US") << u"en_US"_s << u"3:45 PM"_s;
-        QTest::newRow("de_DE") << u"de_DE"_s << u"15:45"_s;
-        QTest::newRow("fi_FI") << u"fi_FI"_s << u"15.45"_s;
-        QTest::newRow("ko_KR") << u"ko_KR"_s << u"오후 3:45"_s;
-    }
-    void hourMinuteFormat()
-    {
-        QFETCH(QString, locale);
-        QFETCH(QString, text);
-        const QLocale l(locale);
-        QCOMPARE(l.toString(QTime(15, 45, 30, 250), DetailText::hourMinuteFormat(l)), text);
+        const QString shown =
+            time ? l.toString(QTime(15, 45, 30, 250), DetailText::hourMinuteFormat(l))
+                 : l.toString(QDate(2026, 3, 4), DetailText::monthDayFormat(l));
+        QCOMPARE(shown, text);
     }
 
     void sockets_data()
