@@ -428,7 +428,9 @@ void TrayShellTest::panelFollowsContentHeight()
     }
     // While content is first laid out it may ask for almost nothing: ignored.
     m_content->setWantedHeight(8);
-    QTest::qWait(200);
+    // The layout request goes through in one pass and the fit it queues in the next.
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
     QCOMPARE(m_controller->panel()->height(), 200);
 }
 
