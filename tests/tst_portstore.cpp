@@ -865,7 +865,7 @@ private slots:
         QList<std::optional<ProcessStats>> seen;
         connect(&f.store, &PortStore::statsChanged, this, [&] { seen.append(f.store.stats()); });
 
-        f.store.beginStats(pid);
+        const PortStore::StatsToken first = f.store.beginStats(pid);
         QTRY_VERIFY(f.store.stats());
         QCOMPARE(seen.size(), 1);
         QVERIFY(f.store.stats()->memoryBytes > 0);
@@ -874,7 +874,7 @@ private slots:
         f.clock.advance(1);
         QTRY_VERIFY(f.store.stats()->cpuPercent);
 
-        f.store.endStats();
+        f.store.endStats(first);
         QCOMPARE(f.clock.pendingCount(), 0);
         const auto kept = f.store.stats();
         f.clock.advance(5);
@@ -882,12 +882,15 @@ private slots:
 
         // A new loop empties the figures and forgets the old reading.
         seen.clear();
-        f.store.beginStats(pid);
+        const PortStore::StatsToken second = f.store.beginStats(pid);
         QTRY_COMPARE(seen.size(), 2);
         QCOMPARE(seen.at(0), std::nullopt);
         QVERIFY(seen.at(1) && !seen.at(1)->cpuPercent);
         f.clock.advance(1);
         QTRY_VERIFY(f.store.stats()->cpuPercent);
+        // The ended loop's token is stale: the new loop goes on.
+        f.store.endStats(first);
+        QTRY_COMPARE(f.clock.pendingCount(), 1);
 
         // The process exits: the last figures stay and the loop goes on.
         QTRY_COMPARE(f.clock.pendingCount(), 1);
@@ -897,11 +900,17 @@ private slots:
         QTRY_COMPARE(f.clock.pendingCount(), 1); // the next sleep begins after the sample
         QCOMPARE(f.store.stats(), last);
 
-        // Hiding the panel stops the loop as endStats() does.
+        // Hiding the panel stops the loop as endStats() does; its token is stale then, and
+        // cannot end a later loop.
         f.store.setPanelVisible(true);
         f.store.setPanelVisible(false);
         QTRY_COMPARE(f.clock.pendingCount(), 0);
         QCOMPARE(f.store.stats(), last);
+        auto later = std::make_unique<TestProcess>(QStringList{});
+        QVERIFY2(later->error().isEmpty(), qPrintable(later->error()));
+        f.store.beginStats(Pid(later->pid()));
+        f.store.endStats(second);
+        QTRY_COMPARE(f.clock.pendingCount(), 1);
     }
 
     // --- Navigation ---

@@ -240,17 +240,25 @@ void PortStore::showToast(const QString &text, std::function<void()> undo)
     m_toastTimer = clock().start(seconds, this, [this] { setToast(std::nullopt); });
 }
 
-void PortStore::beginStats(Pid pid)
+PortStore::StatsToken PortStore::beginStats(Pid pid)
 {
+    stopStatsLoop();
     if (m_isDemo)
-        return;
-    endStats();
+        return m_statsLoop;
     m_sampler->reset();
     setStats(std::nullopt);
     sampleStats(m_statsLoop, pid);
+    return m_statsLoop;
 }
 
-void PortStore::endStats()
+void PortStore::endStats(StatsToken token)
+{
+    if (token == m_statsLoop)
+        stopStatsLoop();
+}
+
+// Every loop number is used once: a token of an ended loop stays stale.
+void PortStore::stopStatsLoop()
 {
     ++m_statsLoop;
     m_statsTimer.cancel();

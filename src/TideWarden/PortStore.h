@@ -182,10 +182,15 @@ public:
 
     // Replaces any toast; it goes after 2.6 seconds, or 6 with an Undo.
     void showToast(const QString &text, std::function<void()> undo = {});
-    // Samples the process at once and then every second until endStats().
-    void beginStats(Pid pid);
-    // Stops sampling; stats() keeps its last value.
-    void endStats();
+    // Names one statistics loop. Screens come and go in any order (the next may begin
+    // before the last one ends), so each ends only the loop it began.
+    using StatsToken = quint64;
+    // Samples the process at once and then every second, until the token returned here is
+    // ended, another loop begins or the panel hides.
+    StatsToken beginStats(Pid pid);
+    // Stops sampling when `token` names the running loop; a stale token does nothing.
+    // stats() keeps its last value.
+    void endStats(StatsToken token);
 
     // --- Listener actions (PortStoreActions.cpp) ---
 
@@ -257,6 +262,7 @@ private:
     void handleAlerts(const QList<ListeningPort> &newPorts, const QList<PortConflict> &conflicts);
     void announceConflict(const PortConflict &conflict);
     void panelVisibilityChanged();
+    void stopStatsLoop();
     void sampleStats(quint64 loop, Pid pid);
     QList<ListeningPort> searched() const;
     QList<ListeningPort> sortedSection(TideWardenKit::PortCategory category) const;

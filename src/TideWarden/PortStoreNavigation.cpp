@@ -37,7 +37,7 @@ void PortStore::submitQuery()
 void PortStore::panelVisibilityChanged()
 {
     if (!m_panelVisible) {
-        endStats();
+        stopStatsLoop();
         return;
     }
     setRoute(Route::list());

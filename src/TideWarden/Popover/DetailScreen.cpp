@@ -18,10 +18,10 @@
 #include <QAbstractButton>
 #include <QHBoxLayout>
 #include <QPainter>
-#include <QPointer>
 #include <QVBoxLayout>
 
 #include <cmath>
+#include <utility>
 
 using namespace Qt::StringLiterals;
 
@@ -30,24 +30,6 @@ namespace TideWarden::Popover {
 using namespace Views;
 
 namespace {
-
-// Which screen's sampling runs on a store. Screens come and go in any order (the next one
-// may be shown before the last one is hidden), so a screen stops the sampling only while it
-// is still the one that started it.
-class StatsOwner : public QObject
-{
-    Q_OBJECT
-
-public:
-    using QObject::QObject;
-    QPointer<const QObject> screen;
-
-    static StatsOwner &of(PortStore &store)
-    {
-        auto *owner = store.findChild<StatsOwner *>(QString(), Qt::FindDirectChildrenOnly);
-        return owner ? *owner : *new StatsOwner(&store);
-    }
-};
 
 // ":5173" in mint on a navy tile.
 class PortTile : public QWidget
@@ -320,24 +302,15 @@ void DetailScreen::hideEvent(QHideEvent *event)
 
 void DetailScreen::startStats()
 {
-    if (m_store.isDemo())
+    if (m_store.isDemo() || m_statsToken)
         return;
-    StatsOwner &owner = StatsOwner::of(m_store);
-    if (owner.screen == this)
-        return;
-    owner.screen = this;
-    m_store.beginStats(m_listener.pid);
+    m_statsToken = m_store.beginStats(m_listener.pid);
 }
 
 void DetailScreen::stopStats()
 {
-    StatsOwner &owner = StatsOwner::of(m_store);
-    if (owner.screen != this)
-        return;
-    owner.screen = nullptr;
-    m_store.endStats();
+    if (m_statsToken)
+        m_store.endStats(*std::exchange(m_statsToken, std::nullopt));
 }
 
 } // namespace TideWarden::Popover
-
-#include "DetailScreen.moc"

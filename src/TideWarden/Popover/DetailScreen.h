@@ -13,6 +13,7 @@
 #include <QScrollArea>
 
 #include <functional>
+#include <optional>
 
 class QAbstractButton;
 
@@ -61,6 +62,8 @@ private:
 
     PortStore &m_store;
     PortStore::ListeningPort m_listener;
+    // The statistics loop this screen began, while it may still run.
+    std::optional<PortStore::StatsToken> m_statsToken;
 
     Views::HoverIconButton *m_pin = nullptr;
     QWidget *m_portTile = nullptr;
