@@ -2,8 +2,10 @@
 
 #include <iostream>
 
+using namespace Qt::StringLiterals;
+
 BenchOptions::BenchOptions(const QString &description)
-    : m_help({QStringLiteral("h"), QStringLiteral("help")}, QStringLiteral("Show this help."))
+    : m_help({u"h"_s, u"help"_s}, u"Show this help."_s)
 {
     m_parser.setApplicationDescription(description);
     m_parser.addOption(m_help);
@@ -12,21 +14,19 @@ BenchOptions::BenchOptions(const QString &description)
 void BenchOptions::addLoad(LoadConfig &into)
 {
     m_load = &into;
-    m_shape.emplace(QStringLiteral("shape"),
-                    QStringLiteral("The load: \"default\" (many processes with a few sockets "
-                                   "each) or \"wide\" (beside them, one process holding "
-                                   "thousands of listening sockets). Default: default."),
-                    QStringLiteral("name"), QStringLiteral("default"));
+    m_shape.emplace(u"shape"_s,
+                    u"The load: \"default\" (many processes with a few sockets "
+                    u"each) or \"wide\" (beside them, one process holding "
+                    u"thousands of listening sockets). Default: default."_s,
+                    u"name"_s, u"default"_s);
     m_parser.addOption(*m_shape);
     const LoadConfig wide = *LoadConfig::named("wide");
     const auto count = [&](const char *name, const char *text, int minimum, int &field,
                            int wideValue) {
-        addNumber(QString::fromLatin1(name),
-                  QStringLiteral("%1 (default %2, wide %3).")
-                      .arg(QString::fromLatin1(text))
-                      .arg(field)
-                      .arg(wideValue),
-                  minimum, field);
+        addNumber(
+            QString::fromLatin1(name),
+            u"%1 (default %2, wide %3)."_s.arg(QString::fromLatin1(text)).arg(field).arg(wideValue),
+            minimum, field);
     };
     count("processes", "Idle load processes", 1, into.processes, wide.processes);
     count("descriptors", "Open descriptors per load process", 3, into.descriptors,
@@ -38,7 +38,7 @@ void BenchOptions::addLoad(LoadConfig &into)
 
 void BenchOptions::addNumber(const QString &name, const QString &text, int minimum, int &into)
 {
-    QCommandLineOption option(name, text, QStringLiteral("n"), QString::number(into));
+    QCommandLineOption option(name, text, u"n"_s, QString::number(into));
     m_parser.addOption(option);
     m_numbers.push_back({std::move(option), minimum, &into});
 }
@@ -67,7 +67,7 @@ std::optional<int> BenchOptions::parse(const QStringList &arguments)
         const QString name = m_parser.value(*m_shape);
         const auto shape = LoadConfig::named(name.toStdString());
         if (!shape)
-            return fail(QStringLiteral("No load shape is called \"%1\".").arg(name));
+            return fail(u"No load shape is called \"%1\"."_s.arg(name));
         *m_load = *shape;
     }
     // Only what is given overrides: the shape's counts are the defaults of the others.
@@ -77,7 +77,7 @@ std::optional<int> BenchOptions::parse(const QStringList &arguments)
         bool ok = false;
         const int value = m_parser.value(number.option).toInt(&ok);
         if (!ok || value < number.minimum)
-            return fail(QStringLiteral("--%1 takes a whole number of at least %2.")
+            return fail(u"--%1 takes a whole number of at least %2."_s
                             .arg(number.option.names().constFirst())
                             .arg(number.minimum));
         *number.into = value;

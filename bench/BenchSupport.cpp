@@ -11,6 +11,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+using namespace Qt::StringLiterals;
+
 double quantile(const std::vector<double> &sorted, double q)
 {
     if (sorted.empty())
@@ -32,20 +34,20 @@ Spread spreadOf(std::vector<double> values)
 
 QJsonObject toJson(const Spread &spread)
 {
-    return {{QStringLiteral("median"), spread.median},
-            {QStringLiteral("q1"), spread.q1},
-            {QStringLiteral("q3"), spread.q3},
-            {QStringLiteral("min"), spread.min},
-            {QStringLiteral("max"), spread.max}};
+    return {{u"median"_s, spread.median},
+            {u"q1"_s, spread.q1},
+            {u"q3"_s, spread.q3},
+            {u"min"_s, spread.min},
+            {u"max"_s, spread.max}};
 }
 
 QJsonObject toJson(const LoadConfig &load, size_t sockets)
 {
-    return {{QStringLiteral("shape"), QString::fromStdString(load.shape)},
-            {QStringLiteral("processes"), load.processes},
-            {QStringLiteral("descriptors"), load.descriptors},
-            {QStringLiteral("crowded"), load.crowded},
-            {QStringLiteral("listeners"), qint64(sockets)}};
+    return {{u"shape"_s, QString::fromStdString(load.shape)},
+            {u"processes"_s, load.processes},
+            {u"descriptors"_s, load.descriptors},
+            {u"crowded"_s, load.crowded},
+            {u"listeners"_s, qint64(sockets)}};
 }
 
 bool hasIPv6()

@@ -20,6 +20,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+using namespace Qt::StringLiterals;
+
 extern char **environ;
 
 namespace {
@@ -186,8 +188,7 @@ std::string findTool(const std::string &name)
     const QString tool = QString::fromStdString(name);
     QString path = QStandardPaths::findExecutable(tool);
     if (path.isEmpty())
-        path = QStandardPaths::findExecutable(
-            tool, {QStringLiteral("/usr/sbin"), QStringLiteral("/sbin")});
+        path = QStandardPaths::findExecutable(tool, {u"/usr/sbin"_s, u"/sbin"_s});
     return path.toStdString();
 }
 

@@ -23,6 +23,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 using namespace std::chrono_literals;
@@ -277,15 +279,14 @@ void FixtureTree::writeFixtures() const
 {
     const QString root = QString::fromStdString(m_root);
     QDir dir(root);
-    if (!dir.mkpath(QStringLiteral("plain")))
+    if (!dir.mkpath(u"plain"_s))
         throw std::runtime_error("cannot create " + plainFolder());
     writeFile(QString::fromStdString(dataFile()), QByteArray(4096, 'x'));
     for (const Fixture &fixture : fixtures) {
-        const QString project = root + QStringLiteral("/projects/") + QLatin1String(fixture.name);
-        if (!dir.mkpath(project + QStringLiteral("/src")) ||
-            !dir.mkpath(project + QStringLiteral("/.git")))
+        const QString project = root + u"/projects/"_s + QLatin1String(fixture.name);
+        if (!dir.mkpath(project + u"/src"_s) || !dir.mkpath(project + u"/.git"_s))
             throw std::runtime_error("cannot create " + project.toStdString());
-        writeFile(project + QStringLiteral("/.git/HEAD"), QByteArray("ref: refs/heads/main\n"));
+        writeFile(project + u"/.git/HEAD"_s, QByteArray("ref: refs/heads/main\n"));
         if (*fixture.file)
             writeFile(project + u'/' + QLatin1String(fixture.file), QByteArray(fixture.content));
     }

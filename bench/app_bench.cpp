@@ -44,6 +44,8 @@
 #include <xcb/damage.h>
 #include <xcb/xcb.h>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -85,7 +87,7 @@ double msSince(Clock::time_point start)
 // User and system time of a process and of its reaped children, from its stat file.
 std::optional<double> cpuMsOf(qint64 pid)
 {
-    QFile file(QStringLiteral("/proc/%1/stat").arg(pid));
+    QFile file(u"/proc/%1/stat"_s.arg(pid));
     if (!file.open(QIODevice::ReadOnly))
         return std::nullopt;
     const QByteArray line = file.readAll();
@@ -101,7 +103,7 @@ std::optional<double> cpuMsOf(qint64 pid)
 // A "Vm…:" line of the status file, in MiB.
 double statusMiB(qint64 pid, const char *key)
 {
-    QFile file(QStringLiteral("/proc/%1/status").arg(pid));
+    QFile file(u"/proc/%1/status"_s.arg(pid));
     if (!file.open(QIODevice::ReadOnly))
         return 0;
     for (const QByteArray &line : file.readAll().split('\n')) {
@@ -119,13 +121,13 @@ public:
     App(const Settings &settings, const QString &home, const PrivateBus &bus)
     {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("HOME"), home);
-        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/.config"));
-        environment.insert(QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/.local/share"));
-        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), home + QStringLiteral("/run"));
-        environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), bus.address());
-        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-        environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
+        environment.insert(u"HOME"_s, home);
+        environment.insert(u"XDG_CONFIG_HOME"_s, home + u"/.config"_s);
+        environment.insert(u"XDG_DATA_HOME"_s, home + u"/.local/share"_s);
+        environment.insert(u"XDG_RUNTIME_DIR"_s, home + u"/run"_s);
+        environment.insert(u"DBUS_SESSION_BUS_ADDRESS"_s, bus.address());
+        environment.insert(u"QT_QPA_PLATFORM"_s, u"xcb"_s);
+        environment.remove(u"WAYLAND_DISPLAY"_s);
         m_process.setProcessEnvironment(environment);
         m_process.setStandardOutputFile(QProcess::nullDevice());
         m_process.setStandardErrorFile(QProcess::nullDevice());
@@ -157,10 +159,10 @@ private:
 // The settings of a user who has been through the welcome window: all defaults otherwise.
 void writeSettings(const QString &home)
 {
-    const QString folder = home + QStringLiteral("/.config/tidewarden");
+    const QString folder = home + u"/.config/tidewarden"_s;
     QDir().mkpath(folder);
-    QDir().mkpath(home + QStringLiteral("/run"));
-    QFile file(folder + QStringLiteral("/settings.v1.json"));
+    QDir().mkpath(home + u"/run"_s);
+    QFile file(folder + u"/settings.v1.json"_s);
     if (!file.open(QIODevice::WriteOnly) || file.write(R"({"hasOnboarded": true})") < 0)
         throw std::runtime_error("cannot write the settings file");
 }
@@ -267,9 +269,9 @@ private:
 
 void togglePanel(const QDBusConnection &bus)
 {
-    bus.send(QDBusMessage::createMethodCall(
-        QStringLiteral("org.tidewarden.TideWarden"), QStringLiteral("/org/tidewarden/TideWarden"),
-        QStringLiteral("org.tidewarden.TideWarden"), QStringLiteral("TogglePanel")));
+    bus.send(QDBusMessage::createMethodCall(u"org.tidewarden.TideWarden"_s,
+                                            u"/org/tidewarden/TideWarden"_s,
+                                            u"org.tidewarden.TideWarden"_s, u"TogglePanel"_s));
 }
 
 // Opens and closes the panel `opens` times after one warm-up open; the times from each
@@ -311,17 +313,14 @@ std::vector<double> measureOpens(const QDBusConnection &bus, const QString &disp
 // Nothing when the benchmark is to run, else the exit code.
 std::optional<int> parseSettings(const QStringList &arguments, Settings &settings)
 {
-    BenchOptions options(QStringLiteral(
-        "Benchmarks the running application against an ss loop on a synthetic load."));
+    BenchOptions options(
+        u"Benchmarks the running application against an ss loop on a synthetic load."_s);
     options.addLoad(settings.load);
-    options.addNumber(QStringLiteral("seconds"),
-                      QStringLiteral("Length of the CPU measurement (default 60)."), 5,
+    options.addNumber(u"seconds"_s, u"Length of the CPU measurement (default 60)."_s, 5,
                       settings.seconds);
-    options.addNumber(QStringLiteral("opens"), QStringLiteral("Measured panel opens (default 20)."),
-                      1, settings.opens);
-    options.addText(QStringLiteral("app"),
-                    QStringLiteral("The tidewarden executable (default: the built one)."),
-                    QStringLiteral("path"), settings.app);
+    options.addNumber(u"opens"_s, u"Measured panel opens (default 20)."_s, 1, settings.opens);
+    options.addText(u"app"_s, u"The tidewarden executable (default: the built one)."_s, u"path"_s,
+                    settings.app);
     return options.parse(arguments);
 }
 
@@ -361,11 +360,10 @@ int benchmark(const Settings &settings)
     if (!home.isValid())
         throw std::runtime_error("no temporary folder");
     writeSettings(home.path());
-    QDBusConnection connection =
-        QDBusConnection::connectToBus(bus.address(), QStringLiteral("app_bench"));
+    QDBusConnection connection = QDBusConnection::connectToBus(bus.address(), u"app_bench"_s);
 
     App app(settings, home.path(), bus);
-    if (!waitForBusName(connection, QStringLiteral("org.tidewarden.TideWarden"), 20'000))
+    if (!waitForBusName(connection, u"org.tidewarden.TideWarden"_s, 20'000))
         throw std::runtime_error("the application did not take its name on the bus");
     std::cout << "Tide Warden " << app.pid() << " runs; settling for " << settleSeconds << " s..."
               << std::flush;
@@ -417,24 +415,23 @@ int benchmark(const Settings &settings)
     for (const Target &target : targets) {
         std::cout << "  " << target.name << ": " << format(target.value)
                   << (target.met() ? " met;" : " missed;");
-        targetJson.insert(QString::fromLatin1(target.name),
-                          QJsonObject{{QStringLiteral("value"), target.value},
-                                      {QStringLiteral("limit"), target.limit},
-                                      {QStringLiteral("met"), target.met()}});
+        targetJson.insert(QString::fromLatin1(target.name), QJsonObject{{u"value"_s, target.value},
+                                                                        {u"limit"_s, target.limit},
+                                                                        {u"met"_s, target.met()}});
     }
     std::cout << "\n\n";
     const QJsonObject json{
-        {QStringLiteral("load"), toJson(settings.load, load.socketCount())},
-        {QStringLiteral("private_network"), sharedNetwork.isEmpty()},
-        {QStringLiteral("window_ms"), windowMs},
-        {QStringLiteral("app_cpu_ms"), appCpuMs},
-        {QStringLiteral("ss_loop_cpu_ms"), ssCpuMs},
-        {QStringLiteral("ss_runs"), ssRuns},
-        {QStringLiteral("cpu_ratio"), cpuRatio},
-        {QStringLiteral("vmrss_mib"), rss},
-        {QStringLiteral("vmhwm_mib"), hwm},
-        {QStringLiteral("toggle_to_paint_ms"), toJson(toggle)},
-        {QStringLiteral("targets"), targetJson},
+        {u"load"_s, toJson(settings.load, load.socketCount())},
+        {u"private_network"_s, sharedNetwork.isEmpty()},
+        {u"window_ms"_s, windowMs},
+        {u"app_cpu_ms"_s, appCpuMs},
+        {u"ss_loop_cpu_ms"_s, ssCpuMs},
+        {u"ss_runs"_s, ssRuns},
+        {u"cpu_ratio"_s, cpuRatio},
+        {u"vmrss_mib"_s, rss},
+        {u"vmhwm_mib"_s, hwm},
+        {u"toggle_to_paint_ms"_s, toJson(toggle)},
+        {u"targets"_s, targetJson},
     };
     std::cout << QJsonDocument(json).toJson(QJsonDocument::Compact).toStdString() << std::endl;
     return 0;

@@ -35,6 +35,8 @@
 #include <sys/utsname.h>
 #include <unistd.h>
 
+using namespace Qt::StringLiterals;
+
 using namespace TideWardenKit;
 
 namespace {
@@ -243,13 +245,12 @@ Check checkListeners(const Contender &scan, const Contender &ss, const PidPorts 
 QJsonObject toJson(const Contender &contender)
 {
     if (!contender.available)
-        return {{QStringLiteral("available"), false}};
-    return {{QStringLiteral("available"), true},
-            {QStringLiteral("wall_ms"), toJson(contender.wall())},
-            {QStringLiteral("cpu_ms"), toJson(contender.cpu())},
-            {QStringLiteral("listeners"), qint64(contender.rows)},
-            {QStringLiteral("pid_ports"),
-             qint64(contender.found.empty() ? 0 : contender.found.back().size())}};
+        return {{u"available"_s, false}};
+    return {{u"available"_s, true},
+            {u"wall_ms"_s, toJson(contender.wall())},
+            {u"cpu_ms"_s, toJson(contender.cpu())},
+            {u"listeners"_s, qint64(contender.rows)},
+            {u"pid_ports"_s, qint64(contender.found.empty() ? 0 : contender.found.back().size())}};
 }
 
 QJsonObject toJson(const SyscallCounts &counts)
@@ -262,7 +263,7 @@ QJsonObject toJson(const SyscallCounts &counts)
 
 QJsonObject withIPv6(QJsonObject load, bool ipv6)
 {
-    load.insert(QStringLiteral("ipv6"), ipv6);
+    load.insert(u"ipv6"_s, ipv6);
     return load;
 }
 
@@ -295,12 +296,10 @@ int runScanChild(int scans)
 std::optional<int> parseSettings(const QStringList &arguments, Settings &settings)
 {
     BenchOptions options(
-        QStringLiteral("Benchmarks the listener scan against ss and lsof on a synthetic load."));
+        u"Benchmarks the listener scan against ss and lsof on a synthetic load."_s);
     options.addLoad(settings.load);
-    options.addNumber(QStringLiteral("rounds"), QStringLiteral("Measured rounds (default 15)."), 1,
-                      settings.rounds);
-    options.addNumber(QStringLiteral("warmup"),
-                      QStringLiteral("Warm-up rounds, not measured (default 3)."), 0,
+    options.addNumber(u"rounds"_s, u"Measured rounds (default 15)."_s, 1, settings.rounds);
+    options.addNumber(u"warmup"_s, u"Warm-up rounds, not measured (default 3)."_s, 0,
                       settings.warmup);
     return options.parse(arguments);
 }
@@ -401,39 +400,36 @@ int benchmark(const Settings &settings)
                   << (target.measured ? format(target.value) + (target.met() ? " met" : " missed")
                                       : std::string("not measured"))
                   << ";";
-        targetJson.insert(QString::fromLatin1(target.name),
-                          QJsonObject{{QStringLiteral("ratio"), target.value},
-                                      {QStringLiteral("limit"), target.limit},
-                                      {QStringLiteral("met"), target.met()}});
+        targetJson.insert(QString::fromLatin1(target.name), QJsonObject{{u"ratio"_s, target.value},
+                                                                        {u"limit"_s, target.limit},
+                                                                        {u"met"_s, target.met()}});
     }
     std::cout << "\n\n";
 
     const QJsonObject json{
-        {QStringLiteral("load"), withIPv6(toJson(settings.load, load.socketCount()), ipv6)},
-        {QStringLiteral("rounds"), settings.rounds},
-        {QStringLiteral("warmup"), settings.warmup},
-        {QStringLiteral("scan"), toJson(scan)},
-        {QStringLiteral("ss"), toJson(ss)},
-        {QStringLiteral("lsof"), toJson(lsof)},
-        {QStringLiteral("scan_without_load"), toJson(idle)},
-        {QStringLiteral("ratios"), QJsonObject{{QStringLiteral("scan_ss_wall"), wallVsSs},
-                                               {QStringLiteral("scan_ss_cpu"), cpuVsSs},
-                                               {QStringLiteral("scan_lsof_wall"), wallVsLsof},
-                                               {QStringLiteral("scan_lsof_cpu"), cpuVsLsof},
-                                               {QStringLiteral("scan_ss_syscalls"), callsVsSs}}},
-        {QStringLiteral("syscalls"),
-         QJsonObject{{QStringLiteral("available"), syscalls.available},
-                     {QStringLiteral("scan"), qint64(scanCalls)},
-                     {QStringLiteral("ss"), qint64(ssCalls)},
-                     {QStringLiteral("scan_child_run"), qint64(syscalls.scanChildRun)},
-                     {QStringLiteral("scan_by_call"), toJson(syscalls.scan)},
-                     {QStringLiteral("ss_by_call"), toJson(syscalls.ss)}}},
-        {QStringLiteral("check"),
-         QJsonObject{{QStringLiteral("passed"), check.passed()},
-                     {QStringLiteral("rounds_missing_load"), qint64(check.roundsMissingLoad)},
-                     {QStringLiteral("ss_pid_ports_of_user"), qint64(check.ssPairsOfUser)},
-                     {QStringLiteral("missed_from_ss"), qint64(check.missedFromSs.size())}}},
-        {QStringLiteral("targets"), targetJson},
+        {u"load"_s, withIPv6(toJson(settings.load, load.socketCount()), ipv6)},
+        {u"rounds"_s, settings.rounds},
+        {u"warmup"_s, settings.warmup},
+        {u"scan"_s, toJson(scan)},
+        {u"ss"_s, toJson(ss)},
+        {u"lsof"_s, toJson(lsof)},
+        {u"scan_without_load"_s, toJson(idle)},
+        {u"ratios"_s, QJsonObject{{u"scan_ss_wall"_s, wallVsSs},
+                                  {u"scan_ss_cpu"_s, cpuVsSs},
+                                  {u"scan_lsof_wall"_s, wallVsLsof},
+                                  {u"scan_lsof_cpu"_s, cpuVsLsof},
+                                  {u"scan_ss_syscalls"_s, callsVsSs}}},
+        {u"syscalls"_s, QJsonObject{{u"available"_s, syscalls.available},
+                                    {u"scan"_s, qint64(scanCalls)},
+                                    {u"ss"_s, qint64(ssCalls)},
+                                    {u"scan_child_run"_s, qint64(syscalls.scanChildRun)},
+                                    {u"scan_by_call"_s, toJson(syscalls.scan)},
+                                    {u"ss_by_call"_s, toJson(syscalls.ss)}}},
+        {u"check"_s, QJsonObject{{u"passed"_s, check.passed()},
+                                 {u"rounds_missing_load"_s, qint64(check.roundsMissingLoad)},
+                                 {u"ss_pid_ports_of_user"_s, qint64(check.ssPairsOfUser)},
+                                 {u"missed_from_ss"_s, qint64(check.missedFromSs.size())}}},
+        {u"targets"_s, targetJson},
     };
     std::cout << QJsonDocument(json).toJson(QJsonDocument::Compact).toStdString() << std::endl;
     return check.passed() ? 0 : 1;

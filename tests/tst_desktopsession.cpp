@@ -7,6 +7,8 @@
 #include <QProcess>
 #include <QtTest>
 
+using namespace Qt::StringLiterals;
+
 class DesktopSessionTest : public QObject
 {
     Q_OBJECT
@@ -35,16 +37,14 @@ void DesktopSessionTest::busIsPrivateAndOpen()
     QCOMPARE(qgetenv(variable.constData()), bus.address().toUtf8());
 
     // Any client may own a well-known name there, and another sees it owned.
-    QDBusConnection owner = QDBusConnection::connectToBus(bus.address(), QStringLiteral("owner"));
-    QDBusConnection watcher =
-        QDBusConnection::connectToBus(bus.address(), QStringLiteral("watcher"));
+    QDBusConnection owner = QDBusConnection::connectToBus(bus.address(), u"owner"_s);
+    QDBusConnection watcher = QDBusConnection::connectToBus(bus.address(), u"watcher"_s);
     QVERIFY(owner.isConnected());
-    QVERIFY(owner.registerService(QStringLiteral("org.freedesktop.Notifications")));
-    QCOMPARE(
-        watcher.interface()->serviceOwner(QStringLiteral("org.freedesktop.Notifications")).value(),
-        owner.baseService());
-    QDBusConnection::disconnectFromBus(QStringLiteral("owner"));
-    QDBusConnection::disconnectFromBus(QStringLiteral("watcher"));
+    QVERIFY(owner.registerService(u"org.freedesktop.Notifications"_s));
+    QCOMPARE(watcher.interface()->serviceOwner(u"org.freedesktop.Notifications"_s).value(),
+             owner.baseService());
+    QDBusConnection::disconnectFromBus(u"owner"_s);
+    QDBusConnection::disconnectFromBus(u"watcher"_s);
 }
 
 void DesktopSessionTest::busVariableRestored()
@@ -69,7 +69,7 @@ void DesktopSessionTest::xServerAnswers()
     QCOMPARE(qgetenv("DISPLAY"), second.display().toUtf8());
 
     QProcess info;
-    info.start(QStringLiteral("xdpyinfo"), {QStringLiteral("-display"), first.display()});
+    info.start(u"xdpyinfo"_s, {u"-display"_s, first.display()});
     QVERIFY(info.waitForFinished(10'000));
     QCOMPARE(info.exitCode(), 0);
     QVERIFY(info.readAllStandardOutput().contains("dimensions:    1280x800 pixels"));

@@ -21,7 +21,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-const QString busName = QStringLiteral("org.tidewarden.TideWarden");
+const QString busName = u"org.tidewarden.TideWarden"_s;
 
 // A private session bus, a home of the test's own and a connection that watches the bus
 // for the application's name.
@@ -108,7 +108,7 @@ void EntryPointTest::outputDirectory_data()
 {
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<std::optional<QString>>("expected");
-    const QString program = QStringLiteral("/usr/bin/tidewarden");
+    const QString program = u"/usr/bin/tidewarden"_s;
     QTest::newRow("no arguments") << QStringList{program} << std::optional<QString>();
     QTest::newRow("folder") << QStringList{program, u"--snapshot"_s, u"/tmp/shots"_s}
                             << std::optional<QString>(u"/tmp/shots"_s);

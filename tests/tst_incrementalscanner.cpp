@@ -19,6 +19,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+using namespace Qt::StringLiterals;
+
 using namespace TideWardenKit;
 
 namespace {
@@ -69,9 +71,9 @@ public:
     static bool waitGone(qint64 pid)
     {
         QDeadlineTimer deadline(5000);
-        while (QFileInfo::exists(QStringLiteral("/proc/%1").arg(pid)) && !deadline.hasExpired())
+        while (QFileInfo::exists(u"/proc/%1"_s.arg(pid)) && !deadline.hasExpired())
             QThread::msleep(2);
-        return !QFileInfo::exists(QStringLiteral("/proc/%1").arg(pid));
+        return !QFileInfo::exists(u"/proc/%1"_s.arg(pid));
     }
 
 private:
@@ -79,7 +81,7 @@ private:
     {
         while (!m_head.canReadLine()) {
             if (!m_head.waitForReadyRead(10000))
-                return QStringLiteral("(no answer)");
+                return u"(no answer)"_s;
         }
         return QString::fromUtf8(m_head.readLine()).trimmed();
     }
@@ -93,18 +95,18 @@ private:
 QString difference(const QList<ListeningPort> &actual, const QList<ListeningPort> &expected)
 {
     const auto line = [](const ListeningPort &l) {
-        return QStringLiteral("  %1 %2 args %3 cwd %4 project %5 parent %6 %7 user %8 sockets %9")
+        return u"  %1 %2 args %3 cwd %4 project %5 parent %6 %7 user %8 sockets %9"_s
             .arg(l.id(), l.processName, l.arguments.join(u' '),
                  l.workingDirectory.value_or(QString()), l.project ? l.project->root : QString())
             .arg(l.parentPID)
             .arg(l.parentName, l.userName)
             .arg(l.sockets.size());
     };
-    QStringList text{QStringLiteral("only in the incremental scan:")};
+    QStringList text{u"only in the incremental scan:"_s};
     for (const ListeningPort &l : actual)
         if (!expected.contains(l))
             text << line(l);
-    text << QStringLiteral("only in the full scan:");
+    text << u"only in the full scan:"_s;
     for (const ListeningPort &l : expected)
         if (!actual.contains(l))
             text << line(l);
@@ -122,9 +124,9 @@ QList<ListeningPort> withoutPids(QList<ListeningPort> list, const QSet<qint64> &
 QString walkedBeyondNewProcesses(const IncrementalScanner::Work &work)
 {
     if (work.full)
-        return QStringLiteral("a full scan");
+        return u"a full scan"_s;
     if (work.fdFoldersWalked > work.processesNew)
-        return QStringLiteral("%1 walked, %2 new").arg(work.fdFoldersWalked).arg(work.processesNew);
+        return u"%1 walked, %2 new"_s.arg(work.fdFoldersWalked).arg(work.processesNew);
     return {};
 }
 
@@ -159,8 +161,8 @@ void IncrementalScannerTest::unchangedMachineWalksOnlyNewProcesses()
         QSKIP(qPrintable(m_skipReason));
     Family family;
     QVERIFY(family.isReady());
-    QVERIFY2(!family.ask(QStringLiteral("listen 0")).isEmpty(), qPrintable(family.error()));
-    QVERIFY2(!family.ask(QStringLiteral("fork 0")).isEmpty(), qPrintable(family.error()));
+    QVERIFY2(!family.ask(u"listen 0"_s).isEmpty(), qPrintable(family.error()));
+    QVERIFY2(!family.ask(u"fork 0"_s).isEmpty(), qPrintable(family.error()));
 
     IncrementalScanner scanner;
     const QList<ListeningPort> first = scanner.scan(m_options);
@@ -183,18 +185,18 @@ void IncrementalScannerTest::passedSocketFoundByNextFullScan()
         QSKIP(qPrintable(m_skipReason));
     Family family;
     QVERIFY(family.isReady());
-    const QStringList receiver = family.ask(QStringLiteral("fork 0"));
-    const QStringList socket = family.ask(QStringLiteral("listen 0"));
+    const QStringList receiver = family.ask(u"fork 0"_s);
+    const QStringList socket = family.ask(u"listen 0"_s);
     QVERIFY2(!receiver.isEmpty() && !socket.isEmpty(), qPrintable(family.error()));
 
     IncrementalScanner scanner;
     QCOMPARE(scanner.scan(m_options).size(), 1);
-    QVERIFY(!family.ask(QStringLiteral("pass 0 %1 %2 keep").arg(receiver[1], socket[2])).isEmpty());
+    QVERIFY(!family.ask(u"pass 0 %1 %2 keep"_s.arg(receiver[1], socket[2])).isEmpty());
     const QList<ListeningPort> full = PortScanner::scan(m_options);
     QCOMPARE(full.size(), 2);
     // Nothing in the kernel's socket dump or the process list tells of the new holder.
     QCOMPARE(scanner.scan(m_options).size(), 1);
-    const QStringList other = family.ask(QStringLiteral("listen 0"));
+    const QStringList other = family.ask(u"listen 0"_s);
     QVERIFY(!other.isEmpty());
     scanner.invalidate();
     const QList<ListeningPort> afterFull = scanner.scan(m_options);
@@ -205,7 +207,7 @@ void IncrementalScannerTest::passedSocketFoundByNextFullScan()
 
     // Handed over and closed by the sender, the socket's known holder no longer names it:
     // seen at once, also by the first poll after a full scan.
-    QVERIFY(!family.ask(QStringLiteral("pass 0 %1 %2 move").arg(receiver[1], other[2])).isEmpty());
+    QVERIFY(!family.ask(u"pass 0 %1 %2 move"_s.arg(receiver[1], other[2])).isEmpty());
     const QList<ListeningPort> moved = scanner.scan(m_options);
     QVERIFY(!scanner.lastWork().full);
     const QList<ListeningPort> fullAfterMove = PortScanner::scan(m_options);
@@ -226,7 +228,7 @@ void IncrementalScannerTest::socketOfAnUnlistedProcessIsNoNews()
 
     Family family;
     QVERIFY(family.isReady());
-    QVERIFY(!family.ask(QStringLiteral("listen 0")).isEmpty());
+    QVERIFY(!family.ask(u"listen 0"_s).isEmpty());
     IncrementalScanner scanner;
     QCOMPARE(scanner.scan(m_options).size(), 1); // only the user's own
     const QList<ListeningPort> again = scanner.scan(m_options);
@@ -255,12 +257,11 @@ void IncrementalScannerTest::matchesFullScanUnderChurn()
         QSKIP(qPrintable(m_skipReason));
     QTemporaryDir folders;
     QVERIFY(folders.isValid());
-    QVERIFY(writeTree(folders.path(), {{QStringLiteral("web/package.json"),
-                                        R"({"dependencies":{"next":"14.1.0"}})"},
-                                       {QStringLiteral("api/go.mod"), "module api\n"}})
-                .isEmpty());
-    const QStringList places{folders.filePath(QStringLiteral("web")),
-                             folders.filePath(QStringLiteral("api")), QStringLiteral("/")};
+    QVERIFY(
+        writeTree(folders.path(), {{u"web/package.json"_s, R"({"dependencies":{"next":"14.1.0"}})"},
+                                   {u"api/go.mod"_s, "module api\n"}})
+            .isEmpty());
+    const QStringList places{folders.filePath(u"web"_s), folders.filePath(u"api"_s), u"/"_s};
 
     Family family;
     QVERIFY(family.isReady());
@@ -291,60 +292,53 @@ void IncrementalScannerTest::matchesFullScanUnderChurn()
         const int id = pick(any);
         QString done;
         if (choice == 0 && members.size() < 8) {
-            const QStringList reply = family.ask(QStringLiteral("fork %1").arg(id));
+            const QStringList reply = family.ask(u"fork %1"_s.arg(id));
             QVERIFY2(!reply.isEmpty(), qPrintable(family.error()));
             members.insert(reply[1].toInt(), {reply[2].toLongLong(), members[id].sockets});
-            done = QStringLiteral("fork");
+            done = u"fork"_s;
         } else if (choice == 1 && members.size() > 1) {
             const qint64 pid = members[id].pid;
-            QVERIFY2(!family.ask(QStringLiteral("exit %1").arg(id)).isEmpty(),
-                     qPrintable(family.error()));
+            QVERIFY2(!family.ask(u"exit %1"_s.arg(id)).isEmpty(), qPrintable(family.error()));
             members.remove(id);
             QVERIFY(Family::waitGone(pid));
-            done = QStringLiteral("exit");
+            done = u"exit"_s;
         } else if (choice == 2 && members[id].sockets.size() < 3) {
-            const QStringList reply = family.ask(QStringLiteral("listen %1").arg(id));
+            const QStringList reply = family.ask(u"listen %1"_s.arg(id));
             QVERIFY2(!reply.isEmpty(), qPrintable(family.error()));
             members[id].sockets.insert(reply[2].toInt(), quint16(reply[1].toUInt()));
-            done = QStringLiteral("listen");
+            done = u"listen"_s;
         } else if (choice == 3 && pick(holding) >= 0) {
             const int holder = pick(holding);
             const int fd = members[holder].sockets.firstKey();
-            QVERIFY(!family.ask(QStringLiteral("close %1 %2").arg(holder).arg(fd)).isEmpty());
+            QVERIFY(!family.ask(u"close %1 %2"_s.arg(holder).arg(fd)).isEmpty());
             members[holder].sockets.remove(fd);
-            done = QStringLiteral("close");
+            done = u"close"_s;
         } else if ((choice == 4 || choice == 5) && pick(holding) >= 0 && members.size() > 1) {
             const int from = pick(holding);
             const int to =
                 pick([&](const Family::Member &m) { return m.pid != members[from].pid; });
             const int fd = members[from].sockets.lastKey();
             const bool keep = choice == 4;
-            const QStringList reply =
-                family.ask(QStringLiteral("pass %1 %2 %3 %4")
-                               .arg(from)
-                               .arg(to)
-                               .arg(fd)
-                               .arg(keep ? QStringLiteral("keep") : QStringLiteral("move")));
+            const QStringList reply = family.ask(
+                u"pass %1 %2 %3 %4"_s.arg(from).arg(to).arg(fd).arg(keep ? u"keep"_s : u"move"_s));
             QVERIFY2(!reply.isEmpty(), qPrintable(family.error()));
             members[to].sockets.insert(reply[1].toInt(), members[from].sockets[fd]);
             if (!keep)
                 members[from].sockets.remove(fd);
             maybeUnseen.insert(members[to].pid);
-            done = QStringLiteral("pass %1 from %2 to %3")
-                       .arg(keep ? QStringLiteral("keep") : QStringLiteral("move"))
+            done = u"pass %1 from %2 to %3"_s.arg(keep ? u"keep"_s : u"move"_s)
                        .arg(members[from].pid)
                        .arg(members[to].pid);
         } else if (choice == 6) {
-            QVERIFY2(!family.ask(QStringLiteral("exec %1").arg(id)).isEmpty(),
-                     qPrintable(family.error()));
-            done = QStringLiteral("exec");
+            QVERIFY2(!family.ask(u"exec %1"_s.arg(id)).isEmpty(), qPrintable(family.error()));
+            done = u"exec"_s;
         } else if (choice == 7) {
             const QString place = places[random.bounded(int(places.size()))];
-            QVERIFY(!family.ask(QStringLiteral("chdir %1 %2").arg(id).arg(place)).isEmpty());
-            done = QStringLiteral("chdir");
+            QVERIFY(!family.ask(u"chdir %1 %2"_s.arg(id).arg(place)).isEmpty());
+            done = u"chdir"_s;
         } else if (choice == 8) {
-            QVERIFY(!family.ask(QStringLiteral("name %1 member-%2").arg(id).arg(step)).isEmpty());
-            done = QStringLiteral("name");
+            QVERIFY(!family.ask(u"name %1 member-%2"_s.arg(id).arg(step)).isEmpty());
+            done = u"name"_s;
         }
         if (done.isEmpty())
             continue;
@@ -352,7 +346,7 @@ void IncrementalScannerTest::matchesFullScanUnderChurn()
         const QList<ListeningPort> incremental = scanner.scan(m_options);
         const QList<ListeningPort> full = PortScanner::scan(m_options);
         QVERIFY2(withoutPids(incremental, maybeUnseen) == withoutPids(full, maybeUnseen),
-                 qPrintable(QStringLiteral("after step %1 (%2):\n").arg(step).arg(done) +
+                 qPrintable(u"after step %1 (%2):\n"_s.arg(step).arg(done) +
                             difference(incremental, full)));
         if (!maybeUnseen.isEmpty()) {
             scanner.invalidate();

@@ -12,12 +12,12 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-ListeningPort listener(Port port, const QString &name = QStringLiteral("node"),
+ListeningPort listener(Port port, const QString &name = u"node"_s,
                        const QStringList &arguments = {})
 {
     ListeningPort l;
     l.port = port;
-    l.address = QStringLiteral("127.0.0.1");
+    l.address = u"127.0.0.1"_s;
     l.exposure = Exposure::loopback();
     l.pid = 4242;
     l.processName = name;
@@ -83,20 +83,20 @@ private slots:
     void idKeepsTheAddressAsWritten()
     {
         ListeningPort l = listener(3000);
-        QCOMPARE(l.id(), QStringLiteral("4242:3000:127.0.0.1"));
+        QCOMPARE(l.id(), u"4242:3000:127.0.0.1"_s);
         l.pid = 812;
         l.port = 5432;
-        l.address = QStringLiteral("::1");
-        QCOMPARE(l.id(), QStringLiteral("812:5432:::1"));
+        l.address = u"::1"_s;
+        QCOMPARE(l.id(), u"812:5432:::1"_s);
     }
 
     void allPortsIsSortedAndDistinct()
     {
         ListeningPort l = listener(3000);
         QCOMPARE(l.allPorts(), QList<Port>{3000});
-        l.sockets = {socket(9229, QStringLiteral("127.0.0.1"), false, Exposure::loopback()),
-                     socket(3000, QStringLiteral("::1"), true, Exposure::loopback()),
-                     socket(3001, QStringLiteral("::"), true, Exposure::allInterfaces())};
+        l.sockets = {socket(9229, u"127.0.0.1"_s, false, Exposure::loopback()),
+                     socket(3000, u"::1"_s, true, Exposure::loopback()),
+                     socket(3001, u"::"_s, true, Exposure::allInterfaces())};
         QCOMPARE(l.allPorts(), (QList<Port>{3000, 3001, 9229}));
     }
 
@@ -150,27 +150,22 @@ private slots:
         ListeningPort l = listener(3000);
         QCOMPARE(l.category(), PortCategory::service);
         QVERIFY(l.canKill());
-        l.project = Project{QStringLiteral("web"), QStringLiteral("/src/web"), {}, {}};
+        l.project = Project{u"web"_s, u"/src/web"_s, {}, {}};
         QCOMPARE(l.category(), PortCategory::project);
-        l.protection = ProjectResolver::protection(QStringLiteral("launchd"), {}, 0);
+        l.protection = ProjectResolver::protection(u"launchd"_s, {}, 0);
         QVERIFY(!l.canKill());
     }
 
     void socketTexts()
     {
-        QCOMPARE(socket(80, QStringLiteral("::"), true, Exposure::allInterfaces()).display(),
-                 QStringLiteral("[::]:80"));
-        QCOMPARE(
-            socket(8080, QStringLiteral("0.0.0.0"), false, Exposure::allInterfaces()).display(),
-            QStringLiteral("0.0.0.0:8080"));
-        QCOMPARE(socket(1, QStringLiteral("::1"), true, Exposure::loopback()).family(),
-                 QStringLiteral("TCP · IPv6"));
-        QCOMPARE(socket(1, QStringLiteral("10.0.0.2"), false, Exposure::loopback()).family(),
-                 QStringLiteral("TCP · IPv4"));
-        QCOMPARE(Exposure::loopback().label(), QStringLiteral("localhost"));
-        QCOMPARE(Exposure::allInterfaces().label(), QStringLiteral("all interfaces"));
-        QCOMPARE(Exposure::specific(QStringLiteral("192.168.1.5")).label(),
-                 QStringLiteral("192.168.1.5"));
+        QCOMPARE(socket(80, u"::"_s, true, Exposure::allInterfaces()).display(), u"[::]:80"_s);
+        QCOMPARE(socket(8080, u"0.0.0.0"_s, false, Exposure::allInterfaces()).display(),
+                 u"0.0.0.0:8080"_s);
+        QCOMPARE(socket(1, u"::1"_s, true, Exposure::loopback()).family(), u"TCP · IPv6"_s);
+        QCOMPARE(socket(1, u"10.0.0.2"_s, false, Exposure::loopback()).family(), u"TCP · IPv4"_s);
+        QCOMPARE(Exposure::loopback().label(), u"localhost"_s);
+        QCOMPARE(Exposure::allInterfaces().label(), u"all interfaces"_s);
+        QCOMPARE(Exposure::specific(u"192.168.1.5"_s).label(), u"192.168.1.5"_s);
     }
 
     // Equality and hashing cover every stored field: changing any one of them makes two
@@ -181,30 +176,28 @@ private slots:
         base.startedAt = QDateTime::fromSecsSinceEpoch(1700000000, Qt::UTC);
         const QList<std::function<void(ListeningPort &)>> changes = {
             [](ListeningPort &l) { l.port = 3001; },
-            [](ListeningPort &l) { l.address = QStringLiteral("::1"); },
-            [](ListeningPort &l) { l.exposure = Exposure::specific(QStringLiteral("127.0.0.1")); },
+            [](ListeningPort &l) { l.address = u"::1"_s; },
+            [](ListeningPort &l) { l.exposure = Exposure::specific(u"127.0.0.1"_s); },
             [](ListeningPort &l) { l.pid = 1; },
             [](ListeningPort &l) { l.parentPID = 7; },
-            [](ListeningPort &l) { l.parentName = QStringLiteral("zsh"); },
-            [](ListeningPort &l) { l.userName = QStringLiteral("ann"); },
-            [](ListeningPort &l) { l.processName = QStringLiteral("deno"); },
-            [](ListeningPort &l) { l.executablePath = QStringLiteral("/usr/bin/node"); },
-            [](ListeningPort &l) { l.arguments = {QStringLiteral("node")}; },
-            [](ListeningPort &l) { l.workingDirectory = QStringLiteral("/tmp"); },
+            [](ListeningPort &l) { l.parentName = u"zsh"_s; },
+            [](ListeningPort &l) { l.userName = u"ann"_s; },
+            [](ListeningPort &l) { l.processName = u"deno"_s; },
+            [](ListeningPort &l) { l.executablePath = u"/usr/bin/node"_s; },
+            [](ListeningPort &l) { l.arguments = {u"node"_s}; },
+            [](ListeningPort &l) { l.workingDirectory = u"/tmp"_s; },
             [](ListeningPort &l) {
-                l.project = Project{QStringLiteral("a"), QStringLiteral("/a")};
+                l.project = Project{u"a"_s, u"/a"_s};
             },
-            [](ListeningPort &l) { l.framework = QStringLiteral("Vite"); },
-            [](ListeningPort &l) { l.frameworkVersion = QStringLiteral("5.0.0"); },
-            [](ListeningPort &l) { l.detectedBy = QStringLiteral("package.json"); },
+            [](ListeningPort &l) { l.framework = u"Vite"_s; },
+            [](ListeningPort &l) { l.frameworkVersion = u"5.0.0"_s; },
+            [](ListeningPort &l) { l.detectedBy = u"package.json"_s; },
             [](ListeningPort &l) { l.startedAt = l.startedAt->addSecs(1); },
+            [](ListeningPort &l) { l.protection = ProjectResolver::protection(u"init"_s, {}, 0); },
             [](ListeningPort &l) {
-                l.protection = ProjectResolver::protection(QStringLiteral("init"), {}, 0);
+                l.sockets = {socket(3000, u"::1"_s, true, Exposure::loopback())};
             },
-            [](ListeningPort &l) {
-                l.sockets = {socket(3000, QStringLiteral("::1"), true, Exposure::loopback())};
-            },
-            [](ListeningPort &l) { l.containerName = QStringLiteral("db"); },
+            [](ListeningPort &l) { l.containerName = u"db"_s; },
         };
         QCOMPARE(changes.size(), 19);
         QSet<ListeningPort> distinct{base};

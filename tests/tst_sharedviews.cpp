@@ -317,9 +317,9 @@ void TestSharedViews::kvRowCutsAfterTwoLines()
     auto *value = panel.findChild<SelectableText *>();
     const qreal line = QFontMetricsF(value->font()).lineSpacing();
     QVERIFY2(value->height() <= std::ceil(2 * line) + 2,
-             qPrintable(QStringLiteral("%1 %2").arg(value->height()).arg(line)));
+             qPrintable(u"%1 %2"_s.arg(value->height()).arg(line)));
     QVERIFY2(value->height() >= std::floor(2 * line) - 1,
-             qPrintable(QStringLiteral("%1 %2").arg(value->height()).arg(line)));
+             qPrintable(u"%1 %2"_s.arg(value->height()).arg(line)));
     QCOMPARE(value->toPlainText(), command); // cut on screen only; a copy gets it whole
     QVERIFY(value->width() < 360 - 24);
 }

@@ -12,6 +12,8 @@
 #include <QTest>
 #include <QWidget>
 
+using namespace Qt::StringLiterals;
+
 using namespace TideWarden::Views;
 
 namespace {
@@ -81,8 +83,8 @@ void TestTheme::colorResolves_data()
     QTest::newRow("opacity multiplies both")
         << Color::dynamic(0x102030, 0x405060, 0.5, 0.8).opacity(0.5) << rgba(0x102030, 0.25)
         << rgba(0x405060, 0.4);
-    QTest::newRow("Docker badge fill") << FrameworkStyle::of(QStringLiteral("Docker")).bg
-                                       << rgba(0xE2EEFD, 1) << rgba(0x6CB2FF, 0.13);
+    QTest::newRow("Docker badge fill")
+        << FrameworkStyle::of(u"Docker"_s).bg << rgba(0xE2EEFD, 1) << rgba(0x6CB2FF, 0.13);
 }
 
 void TestTheme::colorResolves()
@@ -114,26 +116,26 @@ void TestTheme::frameworkStyle_data()
     const auto row = [](const char *tag, const QString &name, const quint32(&style)[3]) {
         QTest::newRow(tag) << name << style[0] << style[1] << style[2];
     };
-    row("Next.js", QStringLiteral("Next.js"), {0x1D1D1F, 0xF5F5F7, 0xE6E6EB});
-    row("Vite", QStringLiteral("Vite"), purple);
-    row("Tauri, last of purple", QStringLiteral("Tauri"), purple);
-    row("React Router, with a blank", QStringLiteral("React Router"), purple);
-    row("Laravel", QStringLiteral("Laravel"), {0xA8200D, 0xFF8A7A, 0xFDE9E7});
-    row("Sinatra", QStringLiteral("Sinatra"), {0xA8200D, 0xFF8A7A, 0xFDE9E7});
-    row("Astro is orange", QStringLiteral("Astro"), {0x94400A, 0xFFB366, 0xFFEEDD});
-    row("Cloudflare", QStringLiteral("Cloudflare"), {0x94400A, 0xFFB366, 0xFFEEDD});
-    row("Docker", QStringLiteral("Docker"), {0x0A56A8, 0x6CB2FF, 0xE2EEFD});
-    row("MongoDB", QStringLiteral("MongoDB"), {0x0A56A8, 0x6CB2FF, 0xE2EEFD});
-    row("Inspector", QStringLiteral("Inspector"), {0x1E6B34, 0x6FD08A, 0xE4F4E8});
-    row("Deno", QStringLiteral("Deno"), {0x1E6B34, 0x6FD08A, 0xE4F4E8});
-    row("brew", QStringLiteral("brew"), {0x6B4E16, 0xD9B56A, 0xF3EEE4});
-    row("lower-case next.js", QStringLiteral("next.js"), grey);
-    row("lower-case vite", QStringLiteral("vite"), grey);
-    row("Brew is not brew", QStringLiteral("Brew"), grey);
+    row("Next.js", u"Next.js"_s, {0x1D1D1F, 0xF5F5F7, 0xE6E6EB});
+    row("Vite", u"Vite"_s, purple);
+    row("Tauri, last of purple", u"Tauri"_s, purple);
+    row("React Router, with a blank", u"React Router"_s, purple);
+    row("Laravel", u"Laravel"_s, {0xA8200D, 0xFF8A7A, 0xFDE9E7});
+    row("Sinatra", u"Sinatra"_s, {0xA8200D, 0xFF8A7A, 0xFDE9E7});
+    row("Astro is orange", u"Astro"_s, {0x94400A, 0xFFB366, 0xFFEEDD});
+    row("Cloudflare", u"Cloudflare"_s, {0x94400A, 0xFFB366, 0xFFEEDD});
+    row("Docker", u"Docker"_s, {0x0A56A8, 0x6CB2FF, 0xE2EEFD});
+    row("MongoDB", u"MongoDB"_s, {0x0A56A8, 0x6CB2FF, 0xE2EEFD});
+    row("Inspector", u"Inspector"_s, {0x1E6B34, 0x6FD08A, 0xE4F4E8});
+    row("Deno", u"Deno"_s, {0x1E6B34, 0x6FD08A, 0xE4F4E8});
+    row("brew", u"brew"_s, {0x6B4E16, 0xD9B56A, 0xF3EEE4});
+    row("lower-case next.js", u"next.js"_s, grey);
+    row("lower-case vite", u"vite"_s, grey);
+    row("Brew is not brew", u"Brew"_s, grey);
     row("empty", QString(), grey);
-    row("with a version", QStringLiteral("Vite 5.2"), grey);
-    row("trailing blank", QStringLiteral("Vite "), grey);
-    row("daemon", QStringLiteral("daemon"), grey);
+    row("with a version", u"Vite 5.2"_s, grey);
+    row("trailing blank", u"Vite "_s, grey);
+    row("daemon", u"daemon"_s, grey);
 }
 
 void TestTheme::frameworkStyle()
@@ -168,7 +170,7 @@ void TestTheme::appearanceRepaintsEveryWidget()
     QCOMPARE(QApplication::palette().color(QPalette::Text), Theme::text.resolve(Scheme::dark));
     const auto *style = qobject_cast<const QProxyStyle *>(QApplication::style());
     QVERIFY(style);
-    QCOMPARE(style->baseStyle()->name().toLower(), QStringLiteral("fusion"));
+    QCOMPARE(style->baseStyle()->name().toLower(), u"fusion"_s);
 
     Appearance::apply(Scheme::light);
     QCOMPARE(QApplication::palette().color(QPalette::Text), Theme::text.resolve(Scheme::light));
@@ -182,12 +184,12 @@ void TestTheme::fontsKeepFractionalSizes()
     QCOMPARE(QFontInfo(Fonts::mono(20)).pixelSize(), 20);
     QCOMPARE(Fonts::size(Fonts::ui(10.5)), 10.5);
     // 10.5 is neither 10 nor 11: its text is wider than at 10 and narrower than at 11.
-    const QString sample = QStringLiteral("all interfaces 0123456789");
+    const QString sample = u"all interfaces 0123456789"_s;
     const qreal at10 = Fonts::Metrics(Fonts::ui(10)).advance(sample);
     const qreal at105 = Fonts::Metrics(Fonts::ui(10.5)).advance(sample);
     const qreal at11 = Fonts::Metrics(Fonts::ui(11)).advance(sample);
     QVERIFY2(at10 < at105 && at105 < at11,
-             qPrintable(QStringLiteral("%1 %2 %3").arg(at10).arg(at105).arg(at11)));
+             qPrintable(u"%1 %2 %3"_s.arg(at10).arg(at105).arg(at11)));
     QVERIFY(Fonts::Metrics(Fonts::ui(12.5)).height() > Fonts::Metrics(Fonts::ui(12)).height());
 
     // Drawn, too: the ink of a 10.5 text ends between that of 10 and of 11.
@@ -212,21 +214,20 @@ void TestTheme::fontsKeepFractionalSizes()
 
 void TestTheme::fontsUseTheBundledFaces()
 {
-    QCOMPARE(QFontInfo(Fonts::ui(13)).family(), QStringLiteral("Inter"));
-    QCOMPARE(QFontInfo(Fonts::mono(12)).family(), QStringLiteral("JetBrains Mono"));
+    QCOMPARE(QFontInfo(Fonts::ui(13)).family(), u"Inter"_s);
+    QCOMPARE(QFontInfo(Fonts::mono(12)).family(), u"JetBrains Mono"_s);
     QVERIFY(QFontInfo(Fonts::mono(12)).fixedPitch());
     // The weights come from real faces, not from emboldening.
-    QCOMPARE(QFontInfo(Fonts::ui(13, Fonts::medium)).styleName(), QStringLiteral("Medium"));
+    QCOMPARE(QFontInfo(Fonts::ui(13, Fonts::medium)).styleName(), u"Medium"_s);
     QCOMPARE(QFontInfo(Fonts::ui(13, Fonts::semibold)).weight(), int(QFont::DemiBold));
-    QVERIFY(
-        QFontMetricsF(Fonts::ui(13, Fonts::semibold)).horizontalAdvance(QStringLiteral("Tide")) >
-        QFontMetricsF(Fonts::ui(13)).horizontalAdvance(QStringLiteral("Tide")));
+    QVERIFY(QFontMetricsF(Fonts::ui(13, Fonts::semibold)).horizontalAdvance(u"Tide"_s) >
+            QFontMetricsF(Fonts::ui(13)).horizontalAdvance(u"Tide"_s));
 }
 
 void TestTheme::symbolsTintToTheColourPassed()
 {
     for (const QColor &tint : {QColor(0xC4000F), QColor(0x6EE7B7)}) {
-        const QImage image = Icons::pixmap(QStringLiteral("checkmark"), 24, tint, 2).toImage();
+        const QImage image = Icons::pixmap(u"checkmark"_s, 24, tint, 2).toImage();
         QCOMPARE(image.size(), QSize(48, 48));
         int inked = 0;
         for (int y = 0; y < image.height(); ++y) {
@@ -274,7 +275,7 @@ void TestTheme::everySymbolTheViewsNameIsBundled()
                                  "terminal"};
     for (const char *name : names)
         QVERIFY2(Icons::exists(QLatin1String(name)), name);
-    QVERIFY(!Icons::exists(QStringLiteral("gearshape.2")));
+    QVERIFY(!Icons::exists(u"gearshape.2"_s));
     QVERIFY(QFile::exists(Icons::markPath()));
 }
 

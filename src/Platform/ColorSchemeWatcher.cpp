@@ -6,15 +6,17 @@
 #include <QDBusPendingReply>
 #include <QDBusVariant>
 
+using namespace Qt::StringLiterals;
+
 namespace Platform {
 
 namespace {
 
-const QString portalService = QStringLiteral("org.freedesktop.portal.Desktop");
-const QString portalPath = QStringLiteral("/org/freedesktop/portal/desktop");
-const QString settingsInterface = QStringLiteral("org.freedesktop.portal.Settings");
-const QString appearanceNamespace = QStringLiteral("org.freedesktop.appearance");
-const QString colorSchemeKey = QStringLiteral("color-scheme");
+const QString portalService = u"org.freedesktop.portal.Desktop"_s;
+const QString portalPath = u"/org/freedesktop/portal/desktop"_s;
+const QString settingsInterface = u"org.freedesktop.portal.Settings"_s;
+const QString appearanceNamespace = u"org.freedesktop.appearance"_s;
+const QString colorSchemeKey = u"color-scheme"_s;
 
 // Read() wraps the value in one variant more than the signal does; older portals in two.
 QVariant unwrapped(QVariant value)
@@ -31,11 +33,11 @@ ColorSchemeWatcher::ColorSchemeWatcher(QObject *parent) : QObject(parent)
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected())
         return;
-    bus.connect(portalService, portalPath, settingsInterface, QStringLiteral("SettingChanged"),
-                this, SLOT(onSettingChanged(QDBusMessage)));
+    bus.connect(portalService, portalPath, settingsInterface, u"SettingChanged"_s, this,
+                SLOT(onSettingChanged(QDBusMessage)));
 
-    QDBusMessage read = QDBusMessage::createMethodCall(portalService, portalPath, settingsInterface,
-                                                       QStringLiteral("Read"));
+    QDBusMessage read =
+        QDBusMessage::createMethodCall(portalService, portalPath, settingsInterface, u"Read"_s);
     read << appearanceNamespace << colorSchemeKey;
     auto *pending = new QDBusPendingCallWatcher(bus.asyncCall(read), this);
     connect(pending, &QDBusPendingCallWatcher::finished, this,

@@ -3,6 +3,8 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 
+using namespace Qt::StringLiterals;
+
 namespace Platform::Installation {
 
 QString binDir()
@@ -12,7 +14,7 @@ QString binDir()
 
 QString installedExecutable()
 {
-    return binDir() + QStringLiteral("/tidewarden");
+    return binDir() + u"/tidewarden"_s;
 }
 
 bool liesIn(const QString &executable, const QString &folder)

@@ -11,6 +11,8 @@
 #include <cstdio>
 #include <unistd.h>
 
+using namespace Qt::StringLiterals;
+
 using namespace TideWarden;
 
 namespace {
@@ -37,7 +39,7 @@ int handOver(Platform::SingleInstance::Role role)
 int snapshot(char *program, const QString &folder, bool dark)
 {
     Snapshot::choosePlatform();
-    QCoreApplication::setApplicationName(QStringLiteral("tidewarden"));
+    QCoreApplication::setApplicationName(u"tidewarden"_s);
     int qtArgc = 1;
     char *qtArgv[] = {program, nullptr};
     QApplication app(qtArgc, qtArgv);
@@ -53,8 +55,8 @@ int main(int argc, char **argv)
         return snapshot(argv[0], *folder, Snapshot::wantsDark(arguments));
 
     // The name decides the settings folder (~/.config/tidewarden), so it comes first.
-    QCoreApplication::setApplicationName(QStringLiteral("tidewarden"));
-    QGuiApplication::setDesktopFileName(QStringLiteral("tidewarden"));
+    QCoreApplication::setApplicationName(u"tidewarden"_s);
+    QGuiApplication::setDesktopFileName(u"tidewarden"_s);
     QApplication app(argc, argv);
     app.setQuitOnLastWindowClosed(false);
 

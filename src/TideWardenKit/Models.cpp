@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 
+using namespace Qt::StringLiterals;
+
 namespace TideWardenKit {
 
 namespace {
@@ -33,9 +35,9 @@ QString Exposure::label() const
 {
     switch (kind) {
     case Kind::loopback:
-        return QStringLiteral("localhost");
+        return u"localhost"_s;
     case Kind::allInterfaces:
-        return QStringLiteral("all interfaces");
+        return u"all interfaces"_s;
     case Kind::specific:
         break;
     }
@@ -50,12 +52,12 @@ size_t qHash(const Exposure &exposure, size_t seed)
 QString SocketInfo::display() const
 {
     const QString portText = QString::number(port);
-    return isIPv6 ? u'[' + address + QStringLiteral("]:") + portText : address + u':' + portText;
+    return isIPv6 ? u'[' + address + u"]:"_s + portText : address + u':' + portText;
 }
 
 QString SocketInfo::family() const
 {
-    return isIPv6 ? QStringLiteral("TCP · IPv6") : QStringLiteral("TCP · IPv4");
+    return isIPv6 ? u"TCP · IPv6"_s : u"TCP · IPv4"_s;
 }
 
 size_t qHash(const SocketInfo &socket, size_t seed)

@@ -15,11 +15,13 @@
 #include <thread>
 #include <unistd.h>
 
+using namespace Qt::StringLiterals;
+
 namespace TideWardenKit {
 
 KillOutcome KillOutcome::refused()
 {
-    return {Kind::refused, 0, QStringLiteral("Refusing to kill this process.")};
+    return {Kind::refused, 0, u"Refusing to kill this process."_s};
 }
 
 namespace ProcessKiller {
@@ -151,7 +153,7 @@ KillOutcome run(Pid pid, const KillOptions &options, std::optional<quint64> star
     }
     sleepFor(afterKillMilliseconds);
     if (anyAlive(targets))
-        return KillOutcome::failed(QStringLiteral("The process did not exit."));
+        return KillOutcome::failed(u"The process did not exit."_s);
     return KillOutcome::forceKilled(secondsSince(clock));
 }
 

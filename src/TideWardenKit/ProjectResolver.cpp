@@ -38,7 +38,7 @@ QString standardized(const QString &path)
 QString parentOf(const QString &path)
 {
     const qsizetype slash = path.lastIndexOf(u'/');
-    return slash <= 0 ? QStringLiteral("/") : path.left(slash);
+    return slash <= 0 ? u"/"_s : path.left(slash);
 }
 
 bool exists(const QString &path)
@@ -343,15 +343,14 @@ std::optional<Protection> protection(const QString &processName, const QString &
 {
     if (processName == QLatin1String("ControlCenter") ||
         executablePath.contains(QLatin1String("ControlCenter")))
-        return Protection(QStringLiteral("AirPlay Receiver"),
-                          QStringLiteral("The system uses this port. Turn off AirPlay Receiver in "
-                                         "system settings → General → AirDrop & Handoff."));
+        return Protection(u"AirPlay Receiver"_s,
+                          u"The system uses this port. Turn off AirPlay Receiver in "
+                          u"system settings → General → AirDrop & Handoff."_s);
     if (startsWithAny(executablePath,
                       {"/System/", "/usr/libexec/", "/usr/lib/systemd/", "/lib/systemd/"}) ||
         equalsAny(processName, {"launchd", "rapportd", "systemd", "init"}))
-        return Protection(
-            QStringLiteral("System process"),
-            QStringLiteral("This belongs to the system and is restarted automatically."));
+        return Protection(u"System process"_s,
+                          u"This belongs to the system and is restarted automatically."_s);
     return std::nullopt;
 }
 

@@ -3,6 +3,8 @@
 #include <QHash>
 #include <QWidget>
 
+using namespace Qt::StringLiterals;
+
 namespace AccessibleTree {
 
 QAccessibleInterface *named(QWidget *root, const QString &name)
@@ -29,10 +31,10 @@ QList<QAccessibleInterface *> below(QAccessibleInterface *element)
 QStringList unmetStates(QAccessibleInterface *element, const QStringList &expected)
 {
     const QAccessible::State state = element->state();
-    const QHash<QString, bool> flags{{QStringLiteral("selected"), bool(state.selected)},
-                                     {QStringLiteral("checked"), bool(state.checked)},
-                                     {QStringLiteral("disabled"), bool(state.disabled)},
-                                     {QStringLiteral("modal"), bool(state.modal)}};
+    const QHash<QString, bool> flags{{u"selected"_s, bool(state.selected)},
+                                     {u"checked"_s, bool(state.checked)},
+                                     {u"disabled"_s, bool(state.disabled)},
+                                     {u"modal"_s, bool(state.modal)}};
     QStringList unmet;
     for (const QString &word : expected) {
         const bool set = !word.startsWith(u'!');

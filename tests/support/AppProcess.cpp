@@ -5,21 +5,23 @@
 
 #include <signal.h>
 
+using namespace Qt::StringLiterals;
+
 AppHome::AppHome()
 {
     if (!m_folder.isValid() || !QDir().mkpath(configHome()) || !QDir().mkpath(runtimeDir()) ||
         !QFile::setPermissions(runtimeDir(),
                                QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner))
-        m_error = QStringLiteral("cannot prepare the home folder %1").arg(m_folder.path());
+        m_error = u"cannot prepare the home folder %1"_s.arg(m_folder.path());
 }
 
 QProcessEnvironment AppHome::environment(const QString &platform) const
 {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("HOME"), path());
-    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), configHome());
-    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtimeDir());
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), platform);
+    environment.insert(u"HOME"_s, path());
+    environment.insert(u"XDG_CONFIG_HOME"_s, configHome());
+    environment.insert(u"XDG_RUNTIME_DIR"_s, runtimeDir());
+    environment.insert(u"QT_QPA_PLATFORM"_s, platform);
     return environment;
 }
 
@@ -42,7 +44,7 @@ QString AppProcess::start(const QStringList &arguments)
 {
     m_process->start(m_program, arguments);
     if (!m_process->waitForStarted(10'000))
-        return QStringLiteral("%1 did not start: %2").arg(m_program, m_process->errorString());
+        return u"%1 did not start: %2"_s.arg(m_program, m_process->errorString());
     return {};
 }
 

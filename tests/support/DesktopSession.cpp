@@ -8,6 +8,8 @@
 
 #include <signal.h>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 constexpr int startTimeoutMs = 10'000;
@@ -26,7 +28,7 @@ BackgroundProgram::BackgroundProgram(const QString &program, const QStringList &
         m_process->setStandardOutputFile(QProcess::nullDevice());
     m_process->start(program, arguments);
     if (!m_process->waitForStarted(startTimeoutMs)) {
-        m_error = QStringLiteral("%1 did not start: %2").arg(program, m_process->errorString());
+        m_error = u"%1 did not start: %2"_s.arg(program, m_process->errorString());
         return;
     }
     if (!readyLine)
@@ -37,8 +39,8 @@ BackgroundProgram::BackgroundProgram(const QString &program, const QStringList &
             break;
     }
     if (!m_process->canReadLine()) {
-        m_error = QStringLiteral("%1 printed no line: %2")
-                      .arg(program, QString::fromLocal8Bit(m_process->readAllStandardError()));
+        m_error = u"%1 printed no line: %2"_s.arg(
+            program, QString::fromLocal8Bit(m_process->readAllStandardError()));
         return;
     }
     m_firstLine = QString::fromLocal8Bit(m_process->readLine()).trimmed();
@@ -85,20 +87,18 @@ ScopedEnvironment::~ScopedEnvironment()
 PrivateBus::PrivateBus(Kind kind)
 {
     if (!m_folder.isValid()) {
-        m_error = QStringLiteral("no temporary folder for the bus");
+        m_error = u"no temporary folder for the bus"_s;
         return;
     }
     // Everybody may own any name and send anything: the tests play both the services and
     // their clients, and check senders themselves where that matters.
-    const QString config = m_folder.filePath(QStringLiteral("bus.conf"));
+    const QString config = m_folder.filePath(u"bus.conf"_s);
     QFile file(config);
     if (!file.open(QIODevice::WriteOnly)) {
-        m_error = QStringLiteral("cannot write %1").arg(config);
+        m_error = u"cannot write %1"_s.arg(config);
         return;
     }
-    file.write(
-        QStringLiteral(
-            R"(<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+    file.write(uR"(<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
  "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
 <busconfig>
   <type>session</type>
@@ -110,15 +110,13 @@ PrivateBus::PrivateBus(Kind kind)
     <allow own="*"/>
   </policy>
 </busconfig>
-)")
-            .arg(m_folder.path())
-            .toUtf8());
+)"_s.arg(m_folder.path())
+                   .toUtf8());
     file.close();
 
     m_daemon = std::make_unique<BackgroundProgram>(
-        QStringLiteral("dbus-daemon"),
-        QStringList{QStringLiteral("--config-file=") + config, QStringLiteral("--nofork"),
-                    QStringLiteral("--print-address")},
+        u"dbus-daemon"_s,
+        QStringList{u"--config-file="_s + config, u"--nofork"_s, u"--print-address"_s},
         QProcessEnvironment::systemEnvironment(), true);
     if (!m_daemon->error().isEmpty()) {
         m_error = m_daemon->error();
@@ -140,11 +138,9 @@ XServer::XServer(QSize size)
     // -displayfd picks the first free display and writes its number on that descriptor, so
     // tests running side by side never race for one.
     m_server = std::make_unique<BackgroundProgram>(
-        QStringLiteral("Xvfb"),
-        QStringList{QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
-                    QStringLiteral("0"),
-                    QStringLiteral("%1x%2x24").arg(size.width()).arg(size.height()),
-                    QStringLiteral("-nolisten"), QStringLiteral("tcp")},
+        u"Xvfb"_s,
+        QStringList{u"-displayfd"_s, u"1"_s, u"-screen"_s, u"0"_s,
+                    u"%1x%2x24"_s.arg(size.width()).arg(size.height()), u"-nolisten"_s, u"tcp"_s},
         QProcessEnvironment::systemEnvironment(), true);
     if (!m_server->error().isEmpty()) {
         m_error = m_server->error();
@@ -153,7 +149,7 @@ XServer::XServer(QSize size)
     bool isNumber = false;
     m_server->firstLine().toInt(&isNumber);
     if (!isNumber) {
-        m_error = QStringLiteral("Xvfb printed no display number: %1").arg(m_server->firstLine());
+        m_error = u"Xvfb printed no display number: %1"_s.arg(m_server->firstLine());
         return;
     }
     m_display = QLatin1Char(':') + m_server->firstLine();
@@ -178,7 +174,7 @@ BusClient::~BusClient()
 
 void BusClient::flush()
 {
-    m_bus.interface()->serviceOwner(QStringLiteral("org.freedesktop.DBus"));
+    m_bus.interface()->serviceOwner(u"org.freedesktop.DBus"_s);
 }
 
 void BusClient::settle()
@@ -197,12 +193,12 @@ QString rerunOnXServer(const char *testFunction)
         return bus.error();
     QProcess child;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    environment.insert(u"QT_QPA_PLATFORM"_s, u"xcb"_s);
     child.setProcessEnvironment(environment);
     child.setProcessChannelMode(QProcess::MergedChannels);
     child.start(QCoreApplication::applicationFilePath(), {QString::fromLatin1(testFunction)});
     if (!child.waitForFinished(60'000))
-        return QStringLiteral("the run on the X server did not finish: ") +
+        return u"the run on the X server did not finish: "_s +
                QString::fromLocal8Bit(child.readAll());
     const QByteArray output = child.readAll();
     if (child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0)

@@ -5,10 +5,12 @@
 #include <QFileInfo>
 #include <QTest>
 
+using namespace Qt::StringLiterals;
+
 QString writeLaunchRecorder(const QString &path, const QString &record)
 {
     if (!QDir().mkpath(QFileInfo(path).path()))
-        return QStringLiteral("cannot make the folder of ") + path;
+        return u"cannot make the folder of "_s + path;
     // NUL-separated, renamed into place once complete; the PATH it gets may be the test's.
     const QByteArray out = QFile::encodeName(record);
     QFile script(path);
@@ -27,9 +29,9 @@ QStringList takeLaunchRecord(const QString &record)
 {
     QFile file(record);
     if (!QTest::qWaitFor([&] { return file.exists(); }, 5000))
-        return {QStringLiteral("(nothing was launched)")};
+        return {u"(nothing was launched)"_s};
     if (!file.open(QIODevice::ReadOnly))
-        return {QStringLiteral("(unreadable record)")};
+        return {u"(unreadable record)"_s};
     QStringList fields = QString::fromUtf8(file.readAll()).split(QChar(0));
     fields.removeLast(); // after the last NUL
     file.remove();

@@ -8,11 +8,12 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+using namespace Qt::StringLiterals;
+
 QString enterPrivateNetwork()
 {
     if (::unshare(CLONE_NEWNET) != 0)
-        return QStringLiteral("unshare(CLONE_NEWNET): %1")
-            .arg(QString::fromLocal8Bit(strerror(errno)));
+        return u"unshare(CLONE_NEWNET): %1"_s.arg(QString::fromLocal8Bit(strerror(errno)));
     const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
     ifreq request{};
     std::strncpy(request.ifr_name, "lo", IFNAMSIZ - 1);
@@ -20,5 +21,5 @@ QString enterPrivateNetwork()
                     (request.ifr_flags |= IFF_UP, ::ioctl(fd, SIOCSIFFLAGS, &request) == 0);
     if (fd >= 0)
         ::close(fd);
-    return up ? QString() : QStringLiteral("cannot bring the loopback interface up");
+    return up ? QString() : u"cannot bring the loopback interface up"_s;
 }

@@ -7,17 +7,18 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 QString makeEntry(const QString &path, const QByteArray &content)
 {
     const QByteArray name = QFile::encodeName(path);
     if (content == "@fifo")
-        return ::mkfifo(name.constData(), 0600) == 0 ? QString() : QStringLiteral("mkfifo");
+        return ::mkfifo(name.constData(), 0600) == 0 ? QString() : u"mkfifo"_s;
     if (content.startsWith("@link "))
-        return ::symlink(content.mid(6).constData(), name.constData()) == 0
-                   ? QString()
-                   : QStringLiteral("symlink");
+        return ::symlink(content.mid(6).constData(), name.constData()) == 0 ? QString()
+                                                                            : u"symlink"_s;
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return file.errorString();
@@ -34,16 +35,16 @@ QString writeTree(const QString &root, const ProjectTree &tree)
         const QString path = root + u'/' + relative;
         if (relative.endsWith(u'/')) {
             if (!QDir().mkpath(path))
-                return QStringLiteral("cannot make folder ") + relative;
+                return u"cannot make folder "_s + relative;
             continue;
         }
         if (!QDir().mkpath(QFileInfo(path).path()))
-            return QStringLiteral("cannot make folder for ") + relative;
+            return u"cannot make folder for "_s + relative;
         QByteArray resolved = content;
         resolved.replace("{root}", QFile::encodeName(root));
         const QString error = makeEntry(path, resolved);
         if (!error.isEmpty())
-            return relative + QStringLiteral(": ") + error;
+            return relative + u": "_s + error;
     }
     return {};
 }

@@ -13,12 +13,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+using namespace Qt::StringLiterals;
+
 TestProcess::TestProcess(const QStringList &steps, const QString &workingDirectory,
                          const QHash<QString, QString> &environment)
     : m_process(std::make_unique<QProcess>()), m_arguments(steps)
 {
     QProcessEnvironment minimal;
-    minimal.insert(QStringLiteral("PATH"), QStringLiteral("/usr/bin:/bin"));
+    minimal.insert(u"PATH"_s, u"/usr/bin:/bin"_s);
     for (auto it = environment.begin(); it != environment.end(); ++it)
         minimal.insert(it.key(), it.value());
     m_process->setProcessEnvironment(minimal);
@@ -27,12 +29,12 @@ TestProcess::TestProcess(const QStringList &steps, const QString &workingDirecto
     m_process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
     m_process->start(QStringLiteral(TEST_PROCESS_PATH), m_arguments);
     if (!m_process->waitForStarted(5000)) {
-        m_error = QStringLiteral("could not start: ") + m_process->errorString();
+        m_error = u"could not start: "_s + m_process->errorString();
         return;
     }
-    while (!m_lines.contains(QStringLiteral("READY"))) {
+    while (!m_lines.contains(u"READY"_s)) {
         if (!m_process->canReadLine() && !m_process->waitForReadyRead(10000)) {
-            m_error = QStringLiteral("no READY; lines so far: ") + m_lines.join(u'|');
+            m_error = u"no READY; lines so far: "_s + m_lines.join(u'|');
             return;
         }
         while (m_process->canReadLine())
@@ -70,7 +72,7 @@ QStringList TestProcess::values(const QString &key) const
 QList<quint16> TestProcess::ports() const
 {
     QList<quint16> ports;
-    for (const QString &value : values(QStringLiteral("PORT")))
+    for (const QString &value : values(u"PORT"_s))
         ports.append(value.toUShort());
     return ports;
 }
@@ -80,7 +82,7 @@ OtherUserListener::OtherUserListener(const QString &workingDirectory)
     const QByteArray folder = workingDirectory.toLocal8Bit();
     int ready[2];
     if (::pipe2(ready, O_CLOEXEC) != 0) {
-        m_error = QStringLiteral("pipe: ") + QString::fromLocal8Bit(std::strerror(errno));
+        m_error = u"pipe: "_s + QString::fromLocal8Bit(std::strerror(errno));
         return;
     }
     const pid_t child = ::fork();
@@ -107,13 +109,13 @@ OtherUserListener::OtherUserListener(const QString &workingDirectory)
     ::close(ready[1]);
     if (child < 0) {
         ::close(ready[0]);
-        m_error = QStringLiteral("fork: ") + QString::fromLocal8Bit(std::strerror(errno));
+        m_error = u"fork: "_s + QString::fromLocal8Bit(std::strerror(errno));
         return;
     }
     m_pid = child;
     char byte = 0;
     if (::read(ready[0], &byte, 1) != 1)
-        m_error = QStringLiteral("the process of nobody did not listen");
+        m_error = u"the process of nobody did not listen"_s;
     ::close(ready[0]);
 }
 

@@ -7,6 +7,8 @@
 #include <QPainter>
 #include <QWidget>
 
+using namespace Qt::StringLiterals;
+
 namespace ViewShots {
 
 using TideWarden::Views::Scheme;
@@ -43,9 +45,7 @@ QStringList save(QWidget *widget, const QString &name)
         flat.fill(Appearance::palette(scheme).color(QPalette::Window));
         QPainter(&flat).drawImage(0, 0, picture);
         const QString path =
-            QStringLiteral("%1/%2-%3.png")
-                .arg(folder(), name,
-                     scheme == Scheme::dark ? QStringLiteral("dark") : QStringLiteral("light"));
+            u"%1/%2-%3.png"_s.arg(folder(), name, scheme == Scheme::dark ? u"dark"_s : u"light"_s);
         if (flat.save(path))
             written.append(path);
     }

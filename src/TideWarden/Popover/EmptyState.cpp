@@ -14,6 +14,8 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
+using namespace Qt::StringLiterals;
+
 namespace TideWarden::Popover {
 
 using namespace Views;
@@ -69,7 +71,7 @@ EmptyState::EmptyState(PortStore &store, AppSettings &settings, QWidget *parent)
 {
     auto *disc = new Disc(this);
     m_circle = disc;
-    m_symbol = new SymbolView(QStringLiteral("checkmark"), 26, quietGreen, disc);
+    m_symbol = new SymbolView(u"checkmark"_s, 26, quietGreen, disc);
     m_symbol->setFixedSize(64, 64);
     m_title = new ColorLabel({}, Fonts::ui(14, Fonts::bold), Theme::text, this);
     m_title->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
@@ -82,7 +84,7 @@ EmptyState::EmptyState(PortStore &store, AppSettings &settings, QWidget *parent)
     m_showSystemBox = new QWidget(this);
     auto *buttonBox = new QVBoxLayout(m_showSystemBox);
     buttonBox->setContentsMargins(0, 10, 0, 0);
-    m_showSystem = new ChipTextButton(tr("Show hidden system ports"), m_showSystemBox);
+    m_showSystem = new ChipTextButton(u"Show hidden system ports"_s, m_showSystemBox);
     buttonBox->addWidget(m_showSystem, 0, Qt::AlignHCenter);
     connect(m_showSystem, &QAbstractButton::clicked, this,
             [this] { m_settings.update([](SettingsData &data) { data.showSystem = true; }); });
@@ -105,16 +107,15 @@ void EmptyState::refresh()
     auto *disc = static_cast<Disc *>(m_circle);
     disc->fill = m_searching ? Color::primary(0.06) : Theme::green.opacity(0.12);
     disc->update();
-    m_symbol->setSymbol(m_searching ? QStringLiteral("magnifyingglass")
-                                    : QStringLiteral("checkmark"));
+    m_symbol->setSymbol(m_searching ? u"magnifyingglass"_s : u"checkmark"_s);
     m_symbol->setColor(m_searching ? Theme::secondary : quietGreen);
     // The query exactly as typed, blanks and all.
-    m_title->setText(m_searching ? tr("Nothing matches “%1”").arg(query)
-                                 : tr("All quiet on localhost"));
+    m_title->setText(m_searching ? u"Nothing matches “%1”"_s.arg(query)
+                                 : u"All quiet on localhost"_s);
     m_explanation->setText(
-        m_searching ? tr("Try a port number, process name or folder.")
-                    : tr("No processes are listening. Start a dev server and it shows up here "
-                         "instantly."));
+        m_searching ? u"Try a port number, process name or folder."_s
+                    : u"No processes are listening. Start a dev server and it shows up here "
+                      u"instantly."_s);
     m_showSystemBox->setVisible(!m_searching && !m_settings.data().showSystem);
 }
 

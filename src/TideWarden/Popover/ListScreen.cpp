@@ -30,6 +30,8 @@
 
 #include <algorithm>
 
+using namespace Qt::StringLiterals;
+
 namespace TideWarden::Popover {
 
 using TideWardenKit::ListeningPort;
@@ -88,13 +90,13 @@ QString refreshLabel(RefreshMode mode)
 {
     switch (mode) {
     case RefreshMode::live:
-        return ListScreen::tr("Live");
+        return u"Live"_s;
     case RefreshMode::every2:
-        return ListScreen::tr("Every 2 s");
+        return u"Every 2 s"_s;
     case RefreshMode::every10:
-        return ListScreen::tr("Every 10 s");
+        return u"Every 10 s"_s;
     case RefreshMode::onOpen:
-        return ListScreen::tr("On open");
+        return u"On open"_s;
     }
     return {};
 }
@@ -128,8 +130,8 @@ ListScreen::ListScreen(PortStore &store, AppSettings &settings, std::function<vo
     m_rowsLayout = new QVBoxLayout(m_rowsHost);
     m_rowsLayout->setContentsMargins(6, 0, 6, 6);
     m_rowsLayout->setSpacing(0);
-    m_projectsHeader = sectionHeader(tr("Projects"), tr("by folder"));
-    m_servicesHeader = sectionHeader(tr("Services"), {});
+    m_projectsHeader = sectionHeader(u"Projects"_s, u"by folder"_s);
+    m_servicesHeader = sectionHeader(u"Services"_s, {});
     m_rowsLayout->addWidget(m_projectsHeader);
     m_rowsLayout->addWidget(m_servicesHeader);
     m_rowsLayout->addStretch(1);
@@ -179,16 +181,16 @@ QWidget *ListScreen::buildHeader()
     auto *titles = new QVBoxLayout;
     titles->setSpacing(1);
     titles->addWidget(
-        new ColorLabel(tr("Tide Warden"), Fonts::ui(13, Fonts::semibold), Theme::text, header));
+        new ColorLabel(u"Tide Warden"_s, Fonts::ui(13, Fonts::semibold), Theme::text, header));
     m_summary = new ColorLabel({}, Fonts::ui(11.5), Theme::secondary, header);
     titles->addWidget(m_summary);
     row->addLayout(titles, 1);
     PortStore &store = m_store;
     row->addWidget(new HoverIconButton(
-        QStringLiteral("arrow.clockwise"), tr("Rescan (Ctrl+R)"), false, 15,
-        [&store] { store.refresh(); }, header));
+        u"arrow.clockwise"_s, u"Rescan (Ctrl+R)"_s, false, 15, [&store] { store.refresh(); },
+        header));
     row->addWidget(new HoverIconButton(
-        QStringLiteral("slider.horizontal.3"), tr("Settings (Ctrl+,)"), false, 15,
+        u"slider.horizontal.3"_s, u"Settings (Ctrl+,)"_s, false, 15,
         [&store] {
             if (store.showSettings)
                 store.showSettings();
@@ -204,11 +206,11 @@ QWidget *ListScreen::buildSearchField()
     auto *row = new QHBoxLayout(field);
     row->setContentsMargins(9, 0, 9, 0);
     row->setSpacing(7);
-    row->addWidget(new SymbolView(QStringLiteral("magnifyingglass"), 12, Theme::secondary, field));
+    row->addWidget(new SymbolView(u"magnifyingglass"_s, 12, Theme::secondary, field));
     m_search = new QLineEdit(field);
     m_search->setFrame(false);
     m_search->setFont(Fonts::ui(13));
-    m_search->setPlaceholderText(tr("Filter by port, process or folder"));
+    m_search->setPlaceholderText(u"Filter by port, process or folder"_s);
     m_search->setAccessibleName(m_search->placeholderText());
     m_search->setAttribute(Qt::WA_MacShowFocusRect, false);
     QPalette clear = m_search->palette();
@@ -216,7 +218,7 @@ QWidget *ListScreen::buildSearchField()
     m_search->setPalette(clear);
     m_search->setAutoFillBackground(false);
     row->addWidget(m_search, 1);
-    row->addWidget(new Kbd(tr("Ctrl+F"), field));
+    row->addWidget(new Kbd(u"Ctrl+F"_s, field));
     // Every edit goes to the store at once; Return asks to stop a listener by its port.
     connect(m_search, &QLineEdit::textEdited, this,
             [this](const QString &text) { m_store.setQuery(text); });
@@ -232,7 +234,7 @@ QWidget *ListScreen::buildFooter()
     row->setSpacing(2);
     PortStore &store = m_store;
     m_killAll = new TextToolButton(
-        tr("Kill all dev servers"), std::nullopt, Theme::danger,
+        u"Kill all dev servers"_s, std::nullopt, Theme::danger,
         [&store] { store.requestKillAll(); }, footer);
     row->addWidget(m_killAll);
     row->addStretch(1);
@@ -242,7 +244,7 @@ QWidget *ListScreen::buildFooter()
     row->addWidget(m_caption);
     row->addSpacing(6);
     m_quitButton = new TextToolButton(
-        tr("Quit"), tr("Ctrl+Q"), Color::primary(),
+        u"Quit"_s, u"Ctrl+Q"_s, Color::primary(),
         [this] {
             if (m_quit)
                 m_quit();
@@ -274,7 +276,7 @@ void ListScreen::refresh()
     m_segments->refresh();
     const bool noDevServers = m_store.devServers().isEmpty();
     m_killAll->setEnabled(!noDevServers);
-    m_caption->setText(refreshLabel(m_settings.data().refresh) + tr(" · /proc"));
+    m_caption->setText(refreshLabel(m_settings.data().refresh) + u" · /proc"_s);
     refreshRows();
 }
 

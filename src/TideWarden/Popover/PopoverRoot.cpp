@@ -15,6 +15,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+using namespace Qt::StringLiterals;
+
 namespace TideWarden::Popover {
 
 using namespace Views;
@@ -38,15 +40,15 @@ PopoverRoot::PopoverRoot(PortStore &store, bool chrome, QWidget *parent)
 
     // Shortcuts of the panel's window while it has the keyboard; Escape among them, so that
     // it reaches the store before a popup window's own closing.
-    addShortcut(tr("Find"), QKeySequence(Qt::CTRL | Qt::Key_F),
+    addShortcut(u"Find"_s, QKeySequence(Qt::CTRL | Qt::Key_F),
                 [this] { m_store.setSearchFocusToken(m_store.searchFocusToken() + 1); });
-    addShortcut(tr("Rescan"), QKeySequence(Qt::CTRL | Qt::Key_R), [this] { m_store.refresh(); });
-    addShortcut(tr("Settings"), QKeySequence(Qt::CTRL | Qt::Key_Comma), [this] {
+    addShortcut(u"Rescan"_s, QKeySequence(Qt::CTRL | Qt::Key_R), [this] { m_store.refresh(); });
+    addShortcut(u"Settings"_s, QKeySequence(Qt::CTRL | Qt::Key_Comma), [this] {
         if (m_store.showSettings)
             m_store.showSettings();
     });
-    addShortcut(tr("Quit"), QKeySequence(Qt::CTRL | Qt::Key_Q), [this] { m_quit(); });
-    addShortcut(tr("Back"), QKeySequence(Qt::Key_Escape), [this] { m_store.escape(); });
+    addShortcut(u"Quit"_s, QKeySequence(Qt::CTRL | Qt::Key_Q), [this] { m_quit(); });
+    addShortcut(u"Back"_s, QKeySequence(Qt::Key_Escape), [this] { m_store.escape(); });
 
     connect(m_detail, &DetailSlot::screenChanged, this, &PopoverRoot::showRoute);
     connect(&store, &PortStore::confirmChanged, this, &PopoverRoot::showConfirmation);

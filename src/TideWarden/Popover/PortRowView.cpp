@@ -130,7 +130,7 @@ PortRowView::PortRowView(PortStore &store, const ListeningPort &listener, QWidge
 
     m_chip = new PortChip(this);
     m_name = new ColorLabel({}, Fonts::ui(13, Fonts::semibold), Theme::text, this);
-    m_pin = new SymbolView(QStringLiteral("pin.fill"), 9, Theme::secondary, this);
+    m_pin = new SymbolView(u"pin.fill"_s, 9, Theme::secondary, this);
     m_badge = new Badge({}, std::nullopt, this);
     m_exposure = new Badge({}, Theme::amberText, this);
 
@@ -144,7 +144,7 @@ PortRowView::PortRowView(PortStore &store, const ListeningPort &listener, QWidge
 
     m_folder = new FolderLabel(this);
     m_folderDot = subtitleText(false, Qt::ElideNone, this);
-    m_folderDot->setText(QStringLiteral("·"));
+    m_folderDot->setText(u"·"_s);
     m_process = subtitleText(true, Qt::ElideRight, this);
     m_pid = subtitleText(false, Qt::ElideNone, this);
     m_uptime = subtitleText(false, Qt::ElideNone, this);
@@ -162,12 +162,12 @@ PortRowView::PortRowView(PortStore &store, const ListeningPort &listener, QWidge
     lines->addLayout(title);
     lines->addLayout(subtitle);
 
-    m_openOrCopy = new HoverIconButton(QStringLiteral("arrow.up.right"), {}, false, 15, {}, this);
+    m_openOrCopy = new HoverIconButton(u"arrow.up.right"_s, {}, false, 15, {}, this);
     m_spinner = new Spinner(14);
     m_spinnerSlot = square30(m_spinner, this);
-    m_lock = new SymbolView(QStringLiteral("lock.fill"), 13, tertiary, this);
+    m_lock = new SymbolView(u"lock.fill"_s, 13, tertiary, this);
     m_lock->setFixedSize(30, 30);
-    m_kill = new HoverIconButton(QStringLiteral("xmark.circle"), {}, true, 16, {}, this);
+    m_kill = new HoverIconButton(u"xmark.circle"_s, {}, true, 16, {}, this);
 
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(8, 7, 6, 7);
@@ -199,7 +199,7 @@ RowContextMenu *PortRowView::contextMenu() const
 void PortRowView::refresh()
 {
     const ListeningPort &l = m_listener;
-    m_chip->setText(QStringLiteral(":%1").arg(l.port));
+    m_chip->setText(u":%1"_s.arg(l.port));
     m_name->setText(Format::oneLine(m_store.displayName(l)));
     setAccessibleName(m_chip->text() + u' ' + m_name->text());
     m_pin->setVisible(m_store.settings().data().pinned.contains(QString::number(l.port)));
@@ -209,7 +209,7 @@ void PortRowView::refresh()
     m_badge->setVisible(badge.has_value());
     switch (l.exposure.kind) {
     case Exposure::Kind::allInterfaces:
-        m_exposure->setText(tr("all interfaces"));
+        m_exposure->setText(u"all interfaces"_s);
         break;
     case Exposure::Kind::specific:
         m_exposure->setText(l.exposure.address);
@@ -241,7 +241,7 @@ void PortRowView::updateSubtitle()
 
     m_process->setText(Format::oneLine(l.processName));
     m_process->setVisible(!project);
-    m_pid->setText(tr("· pid %1 ·").arg(l.pid));
+    m_pid->setText(u"· pid %1 ·"_s.arg(l.pid));
     m_pid->setVisible(!project);
 
     const bool stale = m_store.isStale(l);
@@ -256,12 +256,12 @@ void PortRowView::updateActions()
     PortStore &store = m_store;
     if (l.isLikelyHTTP()) {
         const std::optional<QUrl> url = store.url(l);
-        m_openOrCopy->setSymbol(QStringLiteral("arrow.up.right"));
-        m_openOrCopy->setHelp(tr("Open %1").arg(url ? url->toString() : QString()));
+        m_openOrCopy->setSymbol(u"arrow.up.right"_s);
+        m_openOrCopy->setHelp(u"Open %1"_s.arg(url ? url->toString() : QString()));
         m_openOrCopy->setAction([&store, l] { store.open(l); });
     } else {
-        m_openOrCopy->setSymbol(QStringLiteral("doc.on.doc"));
-        m_openOrCopy->setHelp(tr("Copy 127.0.0.1:%1").arg(l.port));
+        m_openOrCopy->setSymbol(u"doc.on.doc"_s);
+        m_openOrCopy->setHelp(u"Copy 127.0.0.1:%1"_s.arg(l.port));
         m_openOrCopy->setAction([&store, l] { store.copyAddress(l); });
     }
 
@@ -270,8 +270,8 @@ void PortRowView::updateActions()
     m_lock->setVisible(!killing && l.protection.has_value());
     m_kill->setVisible(!killing && !l.protection);
     if (l.protection)
-        m_lock->setToolTip(plainToolTip(
-            QStringLiteral("%1: %2").arg(l.protection->title(), l.protection->advice())));
+        m_lock->setToolTip(
+            plainToolTip(u"%1: %2"_s.arg(l.protection->title(), l.protection->advice())));
     m_kill->setHelp(u"Kill "_s + Format::isolated(l.processName) + u" (pid "_s +
                     QString::number(l.pid) + u')');
     m_kill->setAction([&store, l] { store.requestKill(l, false); });

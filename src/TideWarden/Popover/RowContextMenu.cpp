@@ -5,6 +5,8 @@
 
 #include <QKeyEvent>
 
+using namespace Qt::StringLiterals;
+
 namespace TideWarden::Popover {
 
 using TideWardenKit::ListeningPort;
@@ -19,30 +21,29 @@ RowContextMenu::RowContextMenu(PortStore &store, const ListeningPort &listener, 
     };
 
     if (listener.isLikelyHTTP())
-        m_open =
-            addEntry(tr("Open in Browser"), QKeySequence(Qt::Key_Return), on(&PortStore::open));
-    addEntry(tr("Copy URL"), QKeySequence(Qt::CTRL | Qt::Key_C), on(&PortStore::copyURL));
-    addEntry(tr("Copy PID"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C),
+        m_open = addEntry(u"Open in Browser"_s, QKeySequence(Qt::Key_Return), on(&PortStore::open));
+    addEntry(u"Copy URL"_s, QKeySequence(Qt::CTRL | Qt::Key_C), on(&PortStore::copyURL));
+    addEntry(u"Copy PID"_s, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C),
              on(&PortStore::copyPID));
     if (store.canOpenProject(listener)) {
         addSeparator();
-        addEntry(tr("Reveal Project in File Manager"), QKeySequence(Qt::CTRL | Qt::Key_R),
+        addEntry(u"Reveal Project in File Manager"_s, QKeySequence(Qt::CTRL | Qt::Key_R),
                  on(&PortStore::reveal));
-        addEntry(tr("Open Project in Editor"), QKeySequence(Qt::CTRL | Qt::Key_E),
+        addEntry(u"Open Project in Editor"_s, QKeySequence(Qt::CTRL | Qt::Key_E),
                  on(&PortStore::openInEditor));
-        addEntry(tr("Open Terminal Here"), QKeySequence(Qt::CTRL | Qt::Key_T),
+        addEntry(u"Open Terminal Here"_s, QKeySequence(Qt::CTRL | Qt::Key_T),
                  on(&PortStore::openTerminal));
     }
     addSeparator();
     const bool pinned = store.settings().data().pinned.contains(QString::number(listener.port));
-    addEntry(pinned ? tr("Unpin from Top") : tr("Pin to Top"), {}, on(&PortStore::togglePin));
-    addEntry(tr("Hide This Port…"), {}, on(&PortStore::hide));
+    addEntry(pinned ? u"Unpin from Top"_s : u"Pin to Top"_s, {}, on(&PortStore::togglePin));
+    addEntry(u"Hide This Port…"_s, {}, on(&PortStore::hide));
     addSeparator();
     if (listener.canKill()) {
-        addEntry(tr("Kill"), QKeySequence(Qt::CTRL | Qt::Key_Backspace),
+        addEntry(u"Kill"_s, QKeySequence(Qt::CTRL | Qt::Key_Backspace),
                  [&store, listener] { store.requestKill(listener, false); });
         // Ctrl+Alt+Backspace belongs to the X server, so the forced kill takes Shift.
-        addEntry(tr("Force Kill"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backspace),
+        addEntry(u"Force Kill"_s, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backspace),
                  [&store, listener] { store.requestKill(listener, true); });
     }
 }

@@ -2,6 +2,8 @@
 
 #include "PortStore.h"
 
+using namespace Qt::StringLiterals;
+
 namespace TideWarden::Popover {
 
 namespace {
@@ -10,7 +12,7 @@ constexpr Segment order[] = {Segment::all, Segment::projects, Segment::services}
 } // namespace
 
 SegmentPicker::SegmentPicker(PortStore &store, QWidget *parent)
-    : SegmentedControl({tr("All"), tr("Projects"), tr("Services")}, Views::SegmentStyle::capsules,
+    : SegmentedControl({u"All"_s, u"Projects"_s, u"Services"_s}, Views::SegmentStyle::capsules,
                        parent),
       m_store(store)
 {

@@ -12,6 +12,8 @@
 #include <QHBoxLayout>
 #include <QPainter>
 
+using namespace Qt::StringLiterals;
+
 namespace TideWarden::Popover {
 
 using namespace Views;
@@ -23,7 +25,7 @@ class UndoButton : public PaintedButton
 {
 public:
     explicit UndoButton(QWidget *parent)
-        : PaintedButton(ToastBar::tr("Undo"), Fonts::ui(12, Fonts::semibold), parent)
+        : PaintedButton(u"Undo"_s, Fonts::ui(12, Fonts::semibold), parent)
     {
         setFocusPolicy(Qt::NoFocus);
         setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
@@ -50,7 +52,7 @@ ToastBar::ToastBar(PortStore &store, QWidget *parent)
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(12, 8, 8, 8);
     row->setSpacing(8);
-    row->addWidget(new SymbolView(QStringLiteral("checkmark"), 11, Theme::mint, this));
+    row->addWidget(new SymbolView(u"checkmark"_s, 11, Theme::mint, this));
     row->addWidget(m_text, 1);
     row->addWidget(m_undo);
 

@@ -7,6 +7,8 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 
+using namespace Qt::StringLiterals;
+
 namespace TideWarden {
 
 namespace {
@@ -16,8 +18,8 @@ constexpr int initialHeight = 300;
 PopoverPanel::PopoverPanel(QWidget *content)
     : QWidget(nullptr, Qt::Popup | Qt::FramelessWindowHint), m_content(content)
 {
-    setObjectName(QStringLiteral("popoverPanel"));
-    setWindowTitle(QStringLiteral("Tide Warden"));
+    setObjectName(u"popoverPanel"_s);
+    setWindowTitle(u"Tide Warden"_s);
     setAttribute(Qt::WA_TranslucentBackground);
     // The click outside that closes the panel must not reach the tray icon as well,
     // which would open it again at once.

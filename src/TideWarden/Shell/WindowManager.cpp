@@ -16,6 +16,8 @@
 
 #include <optional>
 
+using namespace Qt::StringLiterals;
+
 namespace TideWarden {
 
 using SettingsWindow::SettingsView;
@@ -152,7 +154,7 @@ void WindowManager::showSettings(std::optional<SettingsTab> tab)
         auto *content = new SettingsView(m_nav, m_settings, m_store, updateControls());
         m_settingsWindow = new HostWindow(content, QSize(settingsWidth, settingsInitialHeight),
                                           {.minimizable = true, .movedByBackground = false});
-        m_settingsWindow->setObjectName(QStringLiteral("settingsWindow"));
+        m_settingsWindow->setObjectName(u"settingsWindow"_s);
         m_settingsWindow->addActions(m_actions);
         centre(m_settingsWindow);
     }
@@ -170,9 +172,9 @@ void WindowManager::showWelcome()
         m_welcomeWindow = new HostWindow(content, QSize(welcomeSize, welcomeSize),
                                          {.minimizable = false, .movedByBackground = true},
                                          [this] { markOnboarded(); });
-        m_welcomeWindow->setObjectName(QStringLiteral("welcomeWindow"));
+        m_welcomeWindow->setObjectName(u"welcomeWindow"_s);
         // A space: an empty title would show the program's name instead.
-        m_welcomeWindow->setWindowTitle(QStringLiteral(" "));
+        m_welcomeWindow->setWindowTitle(u" "_s);
         m_welcomeWindow->addActions(m_actions);
         centre(m_welcomeWindow);
     }

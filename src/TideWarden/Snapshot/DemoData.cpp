@@ -6,6 +6,8 @@
 #include <QDateTime>
 #include <QDir>
 
+using namespace Qt::StringLiterals;
+
 namespace TideWarden::DemoData {
 
 using TideWardenKit::Exposure;
@@ -40,7 +42,7 @@ ListeningPort listener(Facts facts)
 {
     ListeningPort port;
     port.port = facts.port;
-    port.address = QStringLiteral("127.0.0.1");
+    port.address = u"127.0.0.1"_s;
     port.exposure = Exposure::loopback();
     port.pid = facts.pid;
     port.parentPID = facts.parentPID;
@@ -75,124 +77,121 @@ QList<ListeningPort> build()
     const auto afterBoot = [](qint64 seconds) {
         return TideWardenKit::Format::bootTime().addSecs(seconds);
     };
-    const QString node = QStringLiteral("/opt/homebrew/bin/node");
+    const QString node = u"/opt/homebrew/bin/node"_s;
     const QList<SocketInfo> nextSockets{
-        {3000, QStringLiteral("127.0.0.1"), false, Exposure::loopback()},
-        {3000, QStringLiteral("::1"), true, Exposure::loopback()},
-        {9229, QStringLiteral("127.0.0.1"), false, Exposure::loopback()},
+        {3000, u"127.0.0.1"_s, false, Exposure::loopback()},
+        {3000, u"::1"_s, true, Exposure::loopback()},
+        {9229, u"127.0.0.1"_s, false, Exposure::loopback()},
     };
-    const QString acme = at(QStringLiteral("Code/acme-web"));
+    const QString acme = at(u"Code/acme-web"_s);
     const Project acmeProject =
-        project(QStringLiteral("acme-web"), acme, QStringLiteral("package.json"),
-                QStringLiteral("feat/checkout-v2"));
-    const QString docs = at(QStringLiteral("Sites/docs-site"));
-    const QString storefront = at(QStringLiteral("Code/storefront"));
-    const QString billing = at(QStringLiteral("Code/billing-api"));
+        project(u"acme-web"_s, acme, u"package.json"_s, u"feat/checkout-v2"_s);
+    const QString docs = at(u"Sites/docs-site"_s);
+    const QString storefront = at(u"Code/storefront"_s);
+    const QString billing = at(u"Code/billing-api"_s);
     return {
-        listener({3000,
-                  48211,
-                  QStringLiteral("node"),
-                  node,
-                  {QStringLiteral("node"), QStringLiteral("node_modules/.bin/next"),
-                   QStringLiteral("dev"), QStringLiteral("--turbo"), QStringLiteral("-p"),
-                   QStringLiteral("3000")},
-                  acme,
-                  acmeProject,
-                  QStringLiteral("Next.js"),
-                  QStringLiteral("15"),
-                  QStringLiteral("package.json · next"),
-                  ago(8040),
-                  nextSockets,
-                  48190,
-                  QStringLiteral("zsh"),
-                  QStringLiteral("demo")}),
+        listener(
+            {3000,
+             48211,
+             u"node"_s,
+             node,
+             {u"node"_s, u"node_modules/.bin/next"_s, u"dev"_s, u"--turbo"_s, u"-p"_s, u"3000"_s},
+             acme,
+             acmeProject,
+             u"Next.js"_s,
+             u"15"_s,
+             u"package.json · next"_s,
+             ago(8040),
+             nextSockets,
+             48190,
+             u"zsh"_s,
+             u"demo"_s}),
         listener({4321,
                   52890,
-                  QStringLiteral("node"),
+                  u"node"_s,
                   node,
-                  {QStringLiteral("node"), QStringLiteral("astro"), QStringLiteral("dev")},
+                  {u"node"_s, u"astro"_s, u"dev"_s},
                   docs,
-                  project(QStringLiteral("docs-site"), docs, QStringLiteral("package.json")),
-                  QStringLiteral("Astro"),
+                  project(u"docs-site"_s, docs, u"package.json"_s),
+                  u"Astro"_s,
                   std::nullopt,
                   std::nullopt,
                   ago(720)}),
         listener({5173,
                   51022,
-                  QStringLiteral("node"),
+                  u"node"_s,
                   node,
-                  {QStringLiteral("node"), QStringLiteral("vite")},
+                  {u"node"_s, u"vite"_s},
                   storefront,
-                  project(QStringLiteral("storefront"), storefront, QStringLiteral("package.json")),
-                  QStringLiteral("Vite"),
+                  project(u"storefront"_s, storefront, u"package.json"_s),
+                  u"Vite"_s,
                   std::nullopt,
                   std::nullopt,
                   ago(2280)}),
         listener({8000,
                   30115,
-                  QStringLiteral("php"),
-                  QStringLiteral("/opt/homebrew/bin/php"),
-                  {QStringLiteral("php"), QStringLiteral("artisan"), QStringLiteral("serve")},
+                  u"php"_s,
+                  u"/opt/homebrew/bin/php"_s,
+                  {u"php"_s, u"artisan"_s, u"serve"_s},
                   billing,
-                  project(QStringLiteral("billing-api"), billing, QStringLiteral("composer.json")),
-                  QStringLiteral("Laravel"),
+                  project(u"billing-api"_s, billing, u"composer.json"_s),
+                  u"Laravel"_s,
                   std::nullopt,
                   std::nullopt,
                   ago(97200)}),
         listener({8080,
                   1204,
-                  QStringLiteral("com.docker.backend"),
-                  QStringLiteral("/Applications/Docker.app/Contents/MacOS/com.docker.backend"),
+                  u"com.docker.backend"_s,
+                  u"/Applications/Docker.app/Contents/MacOS/com.docker.backend"_s,
                   {},
                   std::nullopt,
-                  project(QStringLiteral("gateway"), at(QStringLiteral("Code/gateway")),
-                          QStringLiteral("compose")),
-                  QStringLiteral("Docker"),
+                  project(u"gateway"_s, at(u"Code/gateway"_s), u"compose"_s),
+                  u"Docker"_s,
                   std::nullopt,
                   std::nullopt,
                   ago(18120)}),
         listener({9229,
                   48211,
-                  QStringLiteral("node"),
+                  u"node"_s,
                   node,
-                  {QStringLiteral("node"), QStringLiteral("--inspect")},
+                  {u"node"_s, u"--inspect"_s},
                   acme,
                   acmeProject,
-                  QStringLiteral("Node"),
+                  u"Node"_s,
                   std::nullopt,
                   std::nullopt,
                   ago(8040),
                   nextSockets}),
         listener({5432,
                   812,
-                  QStringLiteral("postgres"),
-                  QStringLiteral("/opt/homebrew/opt/postgresql@16/bin/postgres"),
+                  u"postgres"_s,
+                  u"/opt/homebrew/opt/postgresql@16/bin/postgres"_s,
                   {},
                   std::nullopt,
                   std::nullopt,
-                  QStringLiteral("Postgres"),
+                  u"Postgres"_s,
                   std::nullopt,
                   std::nullopt,
                   afterBoot(20)}),
         listener({6379,
                   815,
-                  QStringLiteral("redis-server"),
-                  QStringLiteral("/opt/homebrew/bin/redis-server"),
+                  u"redis-server"_s,
+                  u"/opt/homebrew/bin/redis-server"_s,
                   {},
                   std::nullopt,
                   std::nullopt,
-                  QStringLiteral("Redis"),
+                  u"Redis"_s,
                   std::nullopt,
                   std::nullopt,
                   afterBoot(22)}),
         listener({11434,
                   1377,
-                  QStringLiteral("ollama"),
-                  QStringLiteral("/Applications/Ollama.app/Contents/Resources/ollama"),
+                  u"ollama"_s,
+                  u"/Applications/Ollama.app/Contents/Resources/ollama"_s,
                   {},
                   std::nullopt,
                   std::nullopt,
-                  QStringLiteral("Ollama"),
+                  u"Ollama"_s,
                   std::nullopt,
                   std::nullopt,
                   ago(24000)}),

@@ -5,6 +5,8 @@
 #include <QSaveFile>
 #include <QWidget>
 
+using namespace Qt::StringLiterals;
+
 namespace TideWarden::Snapshot {
 
 namespace {
@@ -39,7 +41,7 @@ QString written(const QImage &image, const QString &path)
     const QImage encoded = isOpaque(image) ? image.convertToFormat(QImage::Format_RGB32) : image;
     if (!encoded.save(&file, "PNG", 0)) {
         file.cancelWriting();
-        return QStringLiteral("the image could not be encoded as PNG");
+        return u"the image could not be encoded as PNG"_s;
     }
     if (!file.commit())
         return file.errorString();
@@ -85,7 +87,7 @@ QString render(QWidget &view, const QString &path)
     view.hide();
     view.setParent(owner);
     if (image.isNull())
-        return QStringLiteral("the view has no size to draw");
+        return u"the view has no size to draw"_s;
     return written(image, path);
 }
 

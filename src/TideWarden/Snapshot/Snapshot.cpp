@@ -19,6 +19,8 @@
 #include <functional>
 #include <memory>
 
+using namespace Qt::StringLiterals;
+
 namespace TideWarden::Snapshot {
 
 namespace {
@@ -101,8 +103,7 @@ Shot panelShot(Scene &scene, const QString &fileName, std::function<void(PortSto
 // neither check nor write anything.
 Shot settingsShot(Scene &scene, SettingsTab tab)
 {
-    return {QStringLiteral("6-settings-%1.png").arg(rawValue(tab)),
-            [&scene, tab]() -> std::unique_ptr<QWidget> {
+    return {u"6-settings-%1.png"_s.arg(rawValue(tab)), [&scene, tab]() -> std::unique_ptr<QWidget> {
                 scene.nav.setTab(tab);
                 const SettingsWindow::UpdateControls release{true, [] { return true; }, [](bool) {},
                                                              [] {}};
@@ -114,29 +115,28 @@ Shot settingsShot(Scene &scene, SettingsTab tab)
 QList<Shot> shots(Scene &scene)
 {
     return {
-        panelShot(scene, QStringLiteral("1-list.png"), [](PortStore &) {}),
-        panelShot(scene, QStringLiteral("1b-list-toast.png"),
+        panelShot(scene, u"1-list.png"_s, [](PortStore &) {}),
+        panelShot(scene, u"1b-list-toast.png"_s,
                   [](PortStore &store) {
-                      store.setToast(Toast{QUuid::createUuid(),
-                                           QStringLiteral("Stopped node on :3000"), [] {}});
+                      store.setToast(Toast{QUuid::createUuid(), u"Stopped node on :3000"_s, [] {}});
                   }),
-        panelShot(scene, QStringLiteral("1c-list-search.png"),
-                  [](PortStore &store) { store.setQuery(QStringLiteral("api")); }),
-        panelShot(scene, QStringLiteral("2-detail.png"),
+        panelShot(scene, u"1c-list-search.png"_s,
+                  [](PortStore &store) { store.setQuery(u"api"_s); }),
+        panelShot(scene, u"2-detail.png"_s,
                   [&scene](PortStore &store) {
                       store.setRoute(Route::detail(scene.first.id()));
                       store.setStats(TideWardenKit::ProcessStats{3.2, 190840832});
                   }),
-        panelShot(scene, QStringLiteral("3-kill-confirm.png"),
+        panelShot(scene, u"3-kill-confirm.png"_s,
                   [&scene](PortStore &store) {
                       store.setConfirm(KillRequest::single(scene.first.id(), false));
                   }),
-        {QStringLiteral("4-empty.png"),
+        {u"4-empty.png"_s,
          [&scene]() -> std::unique_ptr<QWidget> {
              scene.emptyStore->setPorts({});
              return std::make_unique<PanelComposition>(*scene.emptyStore);
          }},
-        {QStringLiteral("5-welcome.png"),
+        {u"5-welcome.png"_s,
          [&scene]() -> std::unique_ptr<QWidget> {
              return std::make_unique<SettingsWindow::WelcomeView>(scene.settings, [] {});
          }},
@@ -165,9 +165,8 @@ QString describe(const QList<Failure> &failures)
     }
     QStringList parts;
     for (qsizetype i = 0; i < reasons.size(); ++i)
-        parts.append(
-            QStringLiteral("%1 (%2)").arg(files.at(i).join(QStringLiteral(", ")), reasons.at(i)));
-    return parts.join(QStringLiteral("; "));
+        parts.append(u"%1 (%2)"_s.arg(files.at(i).join(u", "_s), reasons.at(i)));
+    return parts.join(u"; "_s);
 }
 
 // The appearance the desktop's palette suggests at the start of the run. The desktop's
@@ -184,7 +183,7 @@ Views::Scheme desktopScheme()
 
 std::optional<QString> outputDirectory(const QStringList &arguments)
 {
-    const qsizetype flag = arguments.indexOf(QStringLiteral("--snapshot"));
+    const qsizetype flag = arguments.indexOf(u"--snapshot"_s);
     if (flag < 0 || flag + 1 >= arguments.size())
         return std::nullopt;
     return arguments.at(flag + 1);
@@ -192,7 +191,7 @@ std::optional<QString> outputDirectory(const QStringList &arguments)
 
 bool wantsDark(const QStringList &arguments)
 {
-    return arguments.contains(QStringLiteral("--dark"));
+    return arguments.contains(u"--dark"_s);
 }
 
 void choosePlatform()
@@ -223,12 +222,11 @@ int run(const QString &folder, bool dark)
     }
 
     if (!failures.isEmpty()) {
-        const QString line =
-            QStringLiteral("Snapshots not written to %1: %2\n").arg(folder, describe(failures));
+        const QString line = u"Snapshots not written to %1: %2\n"_s.arg(folder, describe(failures));
         std::fputs(line.toLocal8Bit().constData(), stderr);
         return 1;
     }
-    const QString line = QStringLiteral("Snapshots written to %1\n").arg(folder);
+    const QString line = u"Snapshots written to %1\n"_s.arg(folder);
     std::fputs(line.toLocal8Bit().constData(), stdout);
     return 0;
 }

@@ -9,6 +9,8 @@
 
 #include <cmath>
 
+using namespace Qt::StringLiterals;
+
 namespace TideWarden::Views {
 
 ColorLabel::ColorLabel(const QString &text, const QFont &font, Color color, QWidget *parent)
@@ -126,7 +128,7 @@ QSize ColorLabel::minimumSizeHint() const
         return QSize(0, sizeHint().height());
     if (m_elide == Qt::ElideNone)
         return sizeHint();
-    const int ellipsis = int(std::ceil(Fonts::Metrics(font()).advance(QStringLiteral("…"))));
+    const int ellipsis = int(std::ceil(Fonts::Metrics(font()).advance(u"…"_s)));
     return QSize(qMin(sizeHint().width(), ellipsis * 3), sizeHint().height());
 }
 

@@ -6,6 +6,8 @@
 
 #include <cmath>
 
+using namespace Qt::StringLiterals;
+
 namespace TideWarden::Views::Fonts {
 
 namespace {
@@ -48,14 +50,13 @@ QFont scaledFont(const QFont &font, qreal factor)
 
 QFont ui(qreal size, QFont::Weight weight)
 {
-    static const QStringList families{QStringLiteral("Inter"), QStringLiteral("DejaVu Sans")};
+    static const QStringList families{u"Inter"_s, u"DejaVu Sans"_s};
     return make(families, QFont::SansSerif, size, weight);
 }
 
 QFont mono(qreal size, QFont::Weight weight)
 {
-    static const QStringList families{QStringLiteral("JetBrains Mono"),
-                                      QStringLiteral("DejaVu Sans Mono")};
+    static const QStringList families{u"JetBrains Mono"_s, u"DejaVu Sans Mono"_s};
     return make(families, QFont::Monospace, size, weight);
 }
 

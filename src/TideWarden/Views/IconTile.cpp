@@ -9,6 +9,8 @@
 
 #include <cmath>
 
+using namespace Qt::StringLiterals;
+
 namespace TideWarden::Views {
 
 IconTile::IconTile(qreal size, QWidget *parent) : QWidget(parent), m_size(size)
@@ -36,8 +38,8 @@ void IconTile::paintEvent(QPaintEvent *)
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF tile(0, 0, m_size, m_size);
     fillContinuousRect(painter, tile, cornerRadius(), Theme::navy.resolved());
-    Icons::paint(painter, QStringLiteral("dot.radiowaves.left.and.right"), tile.center(),
-                 symbolSize(), Theme::mint.resolved());
+    Icons::paint(painter, u"dot.radiowaves.left.and.right"_s, tile.center(), symbolSize(),
+                 Theme::mint.resolved());
 }
 
 } // namespace TideWarden::Views

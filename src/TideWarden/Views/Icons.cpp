@@ -9,13 +9,15 @@
 
 #include <cmath>
 
+using namespace Qt::StringLiterals;
+
 namespace TideWarden::Views::Icons {
 
 namespace {
 
 QString resourcePath(const QString &symbol)
 {
-    return QStringLiteral(":/icons/%1.svg").arg(symbol);
+    return u":/icons/%1.svg"_s.arg(symbol);
 }
 
 } // namespace
@@ -28,10 +30,8 @@ bool exists(const QString &symbol)
 QPixmap pixmap(const QString &symbol, qreal side, const QColor &color, qreal dpr)
 {
     const int pixels = qMax(1, int(std::ceil(side * dpr)));
-    const QString key = QStringLiteral("tw-symbol:%1:%2:%3")
-                            .arg(symbol)
-                            .arg(pixels)
-                            .arg(color.rgba(), 8, 16, QLatin1Char('0'));
+    const QString key =
+        u"tw-symbol:%1:%2:%3"_s.arg(symbol).arg(pixels).arg(color.rgba(), 8, 16, QLatin1Char('0'));
     QPixmap cached;
     if (QPixmapCache::find(key, &cached)) {
         cached.setDevicePixelRatio(dpr);
@@ -66,7 +66,7 @@ void paint(QPainter &painter, const QString &symbol, const QPointF &center, qrea
 
 QString markPath()
 {
-    return QStringLiteral(":/tidewarden.svg");
+    return u":/tidewarden.svg"_s;
 }
 
 } // namespace TideWarden::Views::Icons

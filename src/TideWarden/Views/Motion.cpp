@@ -5,13 +5,15 @@
 #include <QParallelAnimationGroup>
 #include <QPropertyAnimation>
 
+using namespace Qt::StringLiterals;
+
 namespace TideWarden::Views::Motion {
 
 namespace {
 
 bool motion = true;
 
-const QString transitionName = QStringLiteral("transition");
+const QString transitionName = u"transition"_s;
 
 // Stops the transition that runs on `widget`, if one does, without its ending: the next
 // transition takes over from where it stands.

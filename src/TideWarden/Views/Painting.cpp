@@ -5,6 +5,8 @@
 
 #include <algorithm>
 
+using namespace Qt::StringLiterals;
+
 namespace TideWarden::Views {
 
 QPainterPath continuousRect(const QRectF &rect, qreal radius)
@@ -72,7 +74,7 @@ QString plainToolTip(const QString &text)
     if (text.isEmpty())
         return text;
     // A leading tag makes Qt treat the tooltip as rich text, so the escaped text shows literally.
-    return QStringLiteral("<p style=\"white-space:pre\">%1</p>").arg(text.toHtmlEscaped());
+    return u"<p style=\"white-space:pre\">%1</p>"_s.arg(text.toHtmlEscaped());
 }
 
 } // namespace TideWarden::Views

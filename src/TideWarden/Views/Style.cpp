@@ -17,6 +17,8 @@
 
 #include <algorithm>
 
+using namespace Qt::StringLiterals;
+
 namespace TideWarden::Views {
 
 namespace {
@@ -33,7 +35,7 @@ class ScrollIndicator : public QObject
 public:
     explicit ScrollIndicator(QScrollBar *bar) : QObject(bar), m_bar(bar)
     {
-        setObjectName(QStringLiteral("scrollIndicator"));
+        setObjectName(u"scrollIndicator"_s);
         m_hold.setSingleShot(true);
         m_hold.setInterval(indicatorHold);
         connect(&m_hold, &QTimer::timeout, this, &ScrollIndicator::fadeOut);
@@ -152,9 +154,9 @@ void drawUpDownChevron(QPainter *painter, const QRectF &box, const QColor &color
 
 } // namespace
 
-Style::Style() : QProxyStyle(QStyleFactory::create(QStringLiteral("Fusion")))
+Style::Style() : QProxyStyle(QStyleFactory::create(u"Fusion"_s))
 {
-    setObjectName(QStringLiteral("TideWarden"));
+    setObjectName(u"TideWarden"_s);
 }
 
 qreal Style::indicatorOpacity(const QScrollBar *bar)

@@ -4,6 +4,8 @@
 
 #include <array>
 
+using namespace Qt::StringLiterals;
+
 namespace TideWarden::Views {
 
 QColor Color::resolve(Scheme scheme) const
@@ -32,35 +34,29 @@ struct StyleGroup
 const std::array<StyleGroup, 7> &styleGroups()
 {
     static const std::array<StyleGroup, 7> groups{{
-        {{QStringLiteral("Next.js")}, 0x1D1D1F, 0xF5F5F7, 0xE6E6EB},
-        {{QStringLiteral("Vite"), QStringLiteral("Nuxt"), QStringLiteral("Storybook"),
-          QStringLiteral("SvelteKit"), QStringLiteral("Svelte"), QStringLiteral("Remix"),
-          QStringLiteral("React Router"), QStringLiteral("Gatsby"), QStringLiteral("VitePress"),
-          QStringLiteral("Vue"), QStringLiteral("Qwik"), QStringLiteral("Elixir"),
-          QStringLiteral("Phoenix"), QStringLiteral("Tauri")},
+        {{u"Next.js"_s}, 0x1D1D1F, 0xF5F5F7, 0xE6E6EB},
+        {{u"Vite"_s, u"Nuxt"_s, u"Storybook"_s, u"SvelteKit"_s, u"Svelte"_s, u"Remix"_s,
+          u"React Router"_s, u"Gatsby"_s, u"VitePress"_s, u"Vue"_s, u"Qwik"_s, u"Elixir"_s,
+          u"Phoenix"_s, u"Tauri"_s},
          0x5326B8,
          0xB79BFF,
          0xEEE8FE},
-        {{QStringLiteral("Laravel"), QStringLiteral("Rails"), QStringLiteral("Ruby"),
-          QStringLiteral("Symfony"), QStringLiteral("Statamic"), QStringLiteral("Lumen"),
-          QStringLiteral("Livewire"), QStringLiteral("Filament"), QStringLiteral("CakePHP"),
-          QStringLiteral("Jekyll"), QStringLiteral("Angular"), QStringLiteral("Sinatra")},
+        {{u"Laravel"_s, u"Rails"_s, u"Ruby"_s, u"Symfony"_s, u"Statamic"_s, u"Lumen"_s,
+          u"Livewire"_s, u"Filament"_s, u"CakePHP"_s, u"Jekyll"_s, u"Angular"_s, u"Sinatra"_s},
          0xA8200D,
          0xFF8A7A,
          0xFDE9E7},
-        {{QStringLiteral("Astro"), QStringLiteral("Cloudflare")}, 0x94400A, 0xFFB366, 0xFFEEDD},
-        {{QStringLiteral("Docker"), QStringLiteral("OrbStack"), QStringLiteral("Postgres"),
-          QStringLiteral("MySQL"), QStringLiteral("Redis"), QStringLiteral("MongoDB")},
+        {{u"Astro"_s, u"Cloudflare"_s}, 0x94400A, 0xFFB366, 0xFFEEDD},
+        {{u"Docker"_s, u"OrbStack"_s, u"Postgres"_s, u"MySQL"_s, u"Redis"_s, u"MongoDB"_s},
          0x0A56A8,
          0x6CB2FF,
          0xE2EEFD},
-        {{QStringLiteral("Node"), QStringLiteral("Inspector"), QStringLiteral("Django"),
-          QStringLiteral("FastAPI"), QStringLiteral("Flask"), QStringLiteral("Python"),
-          QStringLiteral("Gunicorn"), QStringLiteral("Bun"), QStringLiteral("Deno")},
+        {{u"Node"_s, u"Inspector"_s, u"Django"_s, u"FastAPI"_s, u"Flask"_s, u"Python"_s,
+          u"Gunicorn"_s, u"Bun"_s, u"Deno"_s},
          0x1E6B34,
          0x6FD08A,
          0xE4F4E8},
-        {{QStringLiteral("brew")}, 0x6B4E16, 0xD9B56A, 0xF3EEE4},
+        {{u"brew"_s}, 0x6B4E16, 0xD9B56A, 0xF3EEE4},
     }};
     return groups;
 }

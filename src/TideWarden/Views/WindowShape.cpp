@@ -8,6 +8,8 @@
 #include <QPainter>
 #include <QPointer>
 
+using namespace Qt::StringLiterals;
+
 namespace TideWarden::Views {
 
 Platform::CompositingWatcher &compositing()
@@ -22,7 +24,7 @@ Platform::CompositingWatcher &compositing()
 WindowShape::WindowShape(qreal radius, Color ground, std::optional<Color> border, QWidget *parent)
     : QWidget(parent), m_radius(radius), m_ground(ground), m_border(border)
 {
-    setObjectName(QStringLiteral("windowShape"));
+    setObjectName(u"windowShape"_s);
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setFocusPolicy(Qt::NoFocus);
     setGeometry(parent->rect());
