@@ -5,6 +5,7 @@
 #include "Appearance.h"
 #include "ColorSchemeWatcher.h"
 #include "DesktopSession.h"
+#include "FixedStore.h"
 #include "PopoverPanel.h"
 #include "StatusItemController.h"
 #include "ViewShots.h"
@@ -156,13 +157,9 @@ void TestAppearance::runningAppFollowsTheDesktop()
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
     TideWarden::SettingsData data;
     data.hasOnboarded = true;
-    TideWarden::PortStore::Engine engine;
-    engine.scan = [](const TideWardenKit::ScanOptions &) {
-        return QList<TideWardenKit::ListeningPort>();
-    };
     // The desktop prefers dark before the application starts.
     m_portal->colorScheme = 1;
-    TideWarden::AppDelegate app(data, {false, QString(), engine});
+    TideWarden::AppDelegate app(data, {false, QString(), emptyMachine()});
     app.launch();
     QWidget *panel = app.statusController()->panel();
     app.statusController()->show();

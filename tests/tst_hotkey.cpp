@@ -1,5 +1,6 @@
 #include "AppDelegate.h"
 #include "DesktopSession.h"
+#include "FixedStore.h"
 #include "HotKey.h"
 #include "KeyboardTable.h"
 #include "PopoverPanel.h"
@@ -236,12 +237,9 @@ class HotKeyTest : public QObject
         qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
         TideWarden::SettingsData data;
         data.hasOnboarded = true;
-        TideWarden::PortStore::Engine engine;
-        engine.scan = [](const TideWardenKit::ScanOptions &) {
-            return QList<TideWardenKit::ListeningPort>();
-        };
         auto app = std::make_unique<AppDelegate>(
-            data, AppDelegate::Environment{false, QCoreApplication::applicationFilePath(), engine});
+            data, AppDelegate::Environment{false, QCoreApplication::applicationFilePath(),
+                                           emptyMachine()});
         app->launch();
         return app;
     }

@@ -6,6 +6,7 @@
 #include "ColorLabel.h"
 #include "ContentFit.h"
 #include "DesktopSession.h"
+#include "FixedStore.h"
 #include "PopoverPanel.h"
 #include "SettingsRows.h"
 #include "SettingsView.h"
@@ -22,15 +23,6 @@ using namespace TideWarden;
 using namespace Qt::StringLiterals;
 
 namespace {
-
-PortStore::Engine emptyMachine()
-{
-    PortStore::Engine engine;
-    engine.scan = [](const TideWardenKit::ScanOptions &) {
-        return QList<TideWardenKit::ListeningPort>();
-    };
-    return engine;
-}
 
 QByteArray fileContents(const QString &path)
 {

@@ -7,6 +7,9 @@
 #include "FakeClock.h"
 #include "PortStore.h"
 
+// The engine of a machine on which nothing listens.
+TideWarden::PortStore::Engine emptyMachine();
+
 struct FixedStore
 {
     explicit FixedStore(const QList<TideWardenKit::ListeningPort> &listeners = {},
