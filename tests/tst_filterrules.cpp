@@ -138,6 +138,8 @@ private slots:
             << noServicesWithSystem << listener(u"cupsd"_s, 631) << false;
 
         QTest::newRow("2: system name") << rules() << listener(u"systemd"_s, 5355) << false;
+        QTest::newRow("2: phone link outside its rule's ports")
+            << rules() << listener(u"kdeconnectd"_s, 5000) << false;
         QTest::newRow("2: system name whole and exact")
             << rules() << listener(u"systemd-resolved"_s, 5355) << true;
         QTest::newRow("2: protection") << rules() << protectedListener(8000) << false;

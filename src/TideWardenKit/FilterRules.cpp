@@ -147,7 +147,7 @@ const QSet<QString> &FilterRules::systemNames()
 {
     static const QSet<QString> names{
         u"ControlCenter"_s, u"rapportd"_s,          u"cupsd"_s,   u"launchd"_s,
-        u"sharingd"_s,      u"identityservicesd"_s, u"systemd"_s,
+        u"sharingd"_s,      u"identityservicesd"_s, u"systemd"_s, u"kdeconnectd"_s,
     };
     return names;
 }
