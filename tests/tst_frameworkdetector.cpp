@@ -338,11 +338,14 @@ private slots:
         QTest::newRow("latest") << u"latest"_s << QString();
         QTest::newRow("workspace") << u"workspace:*"_s << QString();
         QTest::newRow("branch") << u"dev-main"_s << QString();
-        // Only ASCII digits count: other scripts' digits and numeric signs are no version.
-        QTest::newRow("Arabic-Indic digits") << u"^\u0661\u0664.0"_s << u"0"_s;
-        QTest::newRow("vulgar fraction") << u"^\u00bd"_s << QString();
-        QTest::newRow("superscript") << u"~\u00b2"_s << QString();
-        QTest::newRow("fullwidth digits end the run") << u"1\uff12"_s << u"1"_s;
+        // Any character with the Unicode number property counts, in any script.
+        QTest::newRow("Arabic-Indic digits") << u"^\u0661\u0664.0"_s << u"\u0661\u0664"_s;
+        QTest::newRow("vulgar fraction") << u"^\u00bd"_s << u"\u00bd"_s;
+        QTest::newRow("superscript") << u"~\u00b2"_s << u"\u00b2"_s;
+        QTest::newRow("fullwidth digits continue the run") << u"1\uff12.0"_s << u"1\uff12"_s;
+        QTest::newRow("digits beyond the basic plane")
+            << u"^\U0001D7D9\U0001D7DA.0"_s << u"\U0001D7D9\U0001D7DA"_s;
+        QTest::newRow("letters end the run") << u"v12rc3"_s << u"12"_s;
     }
 
     void majorVersion()

@@ -538,14 +538,14 @@ std::optional<QHash<QString, QString>> requirements(const QString &manifest,
 
 std::optional<QString> majorVersion(const QString &requirement)
 {
-    // Versions are written in ASCII digits; other scripts' digits and signs such as "½"
-    // are no version.
-    const auto isDigit = [](QChar c) { return c >= u'0' && c <= u'9'; };
-    const auto first = std::find_if(requirement.begin(), requirement.end(), isDigit);
-    if (first == requirement.end())
+    // By code point, so that digits outside the basic plane count as well.
+    const QList<uint> points = requirement.toUcs4();
+    const auto isNumber = [](uint point) { return QChar::isNumber(char32_t(point)); };
+    const auto first = std::find_if(points.begin(), points.end(), isNumber);
+    if (first == points.end())
         return std::nullopt;
-    const auto end = std::find_if_not(first, requirement.end(), isDigit);
-    return QString(first, end - first);
+    const auto end = std::find_if_not(first, points.end(), isNumber);
+    return QString::fromUcs4(reinterpret_cast<const char32_t *>(&*first), end - first);
 }
 
 std::optional<Detection> detectComposer(const QString &text)

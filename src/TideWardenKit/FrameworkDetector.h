@@ -38,8 +38,8 @@ std::optional<Detection> detectNPM(const QString &text);
 std::optional<QHash<QString, QString>> requirements(const QString &manifest,
                                                     const QStringList &sections);
 
-// The first run of ASCII digits in a version requirement: "^14.2.3" gives "14", "latest"
-// none.
+// The first run of characters with the Unicode number property in a version requirement:
+// "^14.2.3" gives "14", "^\u0661\u0664.0" gives "\u0661\u0664", "latest" none.
 std::optional<QString> majorVersion(const QString &requirement);
 
 } // namespace TideWardenKit::FrameworkDetector

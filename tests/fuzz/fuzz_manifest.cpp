@@ -11,10 +11,12 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-bool isAsciiDigits(const QString &text)
+bool isNumbers(const QString &text)
 {
-    return !text.isEmpty() &&
-           std::all_of(text.begin(), text.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+    const QList<uint> points = text.toUcs4();
+    return !points.isEmpty() && std::all_of(points.begin(), points.end(), [](uint point) {
+        return QChar::isNumber(char32_t(point));
+    });
 }
 
 void requireSound(const std::optional<FrameworkDetector::Detection> &detection, const QString &file)
@@ -22,7 +24,7 @@ void requireSound(const std::optional<FrameworkDetector::Detection> &detection, 
     if (!detection)
         return;
     FUZZ_REQUIRE(detection->file == file && detection->package && !detection->label.isEmpty());
-    FUZZ_REQUIRE(!detection->version || isAsciiDigits(*detection->version));
+    FUZZ_REQUIRE(!detection->version || isNumbers(*detection->version));
 }
 
 } // namespace
@@ -37,6 +39,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     FUZZ_REQUIRE(table.has_value() == QJsonDocument::fromJson(text.toUtf8()).isObject());
 
     const auto major = FrameworkDetector::majorVersion(text);
-    FUZZ_REQUIRE(!major || (isAsciiDigits(*major) && text.contains(*major)));
+    FUZZ_REQUIRE(!major || (isNumbers(*major) && text.contains(*major)));
     return 0;
 }
