@@ -2,10 +2,14 @@
 #include "ProcessKiller.h"
 #include "TestProcess.h"
 
+#include <QFile>
 #include <QProcess>
+#include <QScopeGuard>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <arpa/inet.h>
+#include <csignal>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -49,6 +53,17 @@ bool accepts(quint16 port)
         ::connect(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0;
     ::close(fd);
     return connected;
+}
+
+// The state letter of /proc/PID/stat ('T' for stopped), or 0 when it cannot be read.
+char processState(Pid pid)
+{
+    QFile stat(u"/proc/%1/stat"_s.arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return 0;
+    const QByteArray text = stat.readAll();
+    const qsizetype nameEnd = text.lastIndexOf(')');
+    return nameEnd >= 0 && nameEnd + 2 < text.size() ? text.at(nameEnd + 2) : 0;
 }
 
 } // namespace
@@ -195,6 +210,52 @@ private slots:
         if (outcome.kind == KillOutcome::Kind::stillRunning)
             QVERIFY(clock.elapsed() >= 10000);
         QTEST(ProcessInspector::isAlive(Pid(child.pid())), "stillAlive");
+    }
+
+    // A tree suspended with SIGSTOP (Ctrl+Z) is woken after the signal, so that each
+    // process runs its SIGTERM handler instead of waiting, stopped, for the deadline.
+    void stoppedTree_data()
+    {
+        QTest::addColumn<KillOptions>("options");
+        QTest::newRow("escalation after 5 s") << options(SIGTERM, 5.0);
+        QTest::newRow("no escalation") << options(SIGTERM, std::nullopt);
+    }
+
+    void stoppedTree()
+    {
+        QFETCH(KillOptions, options);
+        QTemporaryDir folder;
+        QVERIFY(folder.isValid());
+        const QString marks = folder.filePath(u"marks"_s);
+        TestProcess parent({u"term-mark"_s, marks, u"tree"_s});
+        QVERIFY2(parent.error().isEmpty(), qPrintable(parent.error()));
+        const QList<Pid> tree{Pid(parent.pid()), parent.values(u"CHILD"_s).value(0).toInt(),
+                              parent.values(u"GRANDCHILD"_s).value(0).toInt()};
+        // Whatever the outcome, no stopped process of the test outlives it.
+        const auto wake = qScopeGuard([&tree] {
+            for (const Pid pid : tree)
+                ::kill(pid, SIGCONT);
+        });
+        for (const Pid pid : tree) {
+            QVERIFY(pid > 0);
+            QCOMPARE(::kill(pid, SIGSTOP), 0);
+        }
+        for (const Pid pid : tree)
+            QTRY_COMPARE(processState(pid), 'T');
+
+        const KillOutcome outcome = terminate(tree.front(), options);
+        QCOMPARE(outcome.kind, KillOutcome::Kind::terminated);
+        QFile file(marks);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QList<Pid> marked;
+        for (const QByteArray &line : file.readAll().split('\n')) {
+            if (!line.isEmpty())
+                marked.append(line.toInt());
+        }
+        std::sort(marked.begin(), marked.end());
+        QList<Pid> expected = tree;
+        std::sort(expected.begin(), expected.end());
+        QCOMPARE(marked, expected);
     }
 
     // The main thread ended with pthread_exit: /proc shows the leader as a zombie while

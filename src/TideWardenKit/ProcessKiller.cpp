@@ -136,8 +136,15 @@ KillOutcome run(Pid pid, const KillOptions &options, std::optional<quint64> star
     // ESRCH: the process exited after it was pinned; the wait below then finds it gone.
     if (const int error = send(targets.front(), options.signal); error != 0 && error != ESRCH)
         return KillOutcome::failed(qt_error_string(error));
-    for (auto it = targets.begin() + 1; it != targets.end(); ++it)
-        send(*it, options.signal); // a child may already have gone
+    std::vector<const Target *> signalled{&targets.front()};
+    for (auto it = targets.begin() + 1; it != targets.end(); ++it) {
+        if (send(*it, options.signal) == 0) // a child may already have gone
+            signalled.push_back(&*it);
+    }
+    // A stopped process (Ctrl+Z, a debugger) keeps its signal pending until it runs
+    // again; woken, it can act on it before the deadline.
+    for (const Target *target : signalled)
+        send(*target, SIGCONT);
 
     const double deadline = options.forceAfter.value_or(KillOptions::waitWithoutEscalation);
     while (secondsSince(clock) < deadline) {

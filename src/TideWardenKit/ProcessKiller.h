@@ -1,7 +1,9 @@
 #pragma once
 
 // Stops a process, by default with its whole tree of descendants: sends the chosen
-// signal, polls until every target has gone and escalates to SIGKILL at the deadline.
+// signal, then SIGCONT to every target that got it (a stopped process acts on the signal
+// only once it runs), polls until every target has gone and escalates to SIGKILL at the
+// deadline.
 //
 // The pid a caller hands over may come from a scan seconds ago. Every target is therefore
 // pinned when the termination starts: a pidfd carries all signals, so a pid that the

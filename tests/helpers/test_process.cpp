@@ -13,6 +13,8 @@
 //   name NAME             sets the process name (comm)
 //   ignore-term           ignores SIGTERM
 //   term-exit MS          exits MS milliseconds after SIGTERM
+//   term-mark PATH        on SIGTERM appends its pid as a line to PATH and exits (children
+//                         forked later by "tree" do the same)
 //   tree                  a child with a grandchild, both waiting for stdin to close like
 //                         this process (dispositions set so far are inherited); prints
 //                         "CHILD pid" and "GRANDCHILD pid"
@@ -163,6 +165,25 @@ void exitAfterDelay(int)
 {
     const timespec delay{termExitMilliseconds / 1000, (termExitMilliseconds % 1000) * 1000000L};
     nanosleep(&delay, nullptr);
+    _exit(0);
+}
+
+int termMarkFile = -1;
+
+void markAndExit(int)
+{
+    // Only async-signal-safe calls: the pid's digits are written by hand.
+    char line[24];
+    char *end = line + sizeof line;
+    char *cursor = end;
+    *--cursor = '\n';
+    unsigned long pid = static_cast<unsigned long>(getpid());
+    do {
+        *--cursor = static_cast<char>('0' + pid % 10);
+        pid /= 10;
+    } while (pid != 0);
+    if (write(termMarkFile, cursor, static_cast<size_t>(end - cursor)) < 0)
+        _exit(3);
     _exit(0);
 }
 
@@ -318,6 +339,11 @@ int main(int argc, char **argv)
         } else if (step == "term-exit") {
             termExitMilliseconds = std::atoi(next());
             std::signal(SIGTERM, exitAfterDelay);
+        } else if (step == "term-mark") {
+            termMarkFile = open(next(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+            if (termMarkFile < 0)
+                fail("open");
+            std::signal(SIGTERM, markAndExit);
         } else if (step == "tree") {
             int channel[2];
             if (pipe(channel) != 0)
