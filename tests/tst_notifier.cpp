@@ -179,8 +179,9 @@ void NotifierTest::conflictNotice_data()
     QTest::addColumn<QString>("body");
     QTest::addColumn<QStringList>("actions");
 
+    // One labelled "Open :3000"; the click on the notice itself carries no label.
     const QStringList actions{u"kill-free"_s,  u"Kill & free port"_s, u"open"_s,
-                              u"Open :3000"_s, u"default"_s,          u"Open :3000"_s};
+                              u"Open :3000"_s, u"default"_s,          QString()};
     const QString home = QDir::homePath();
     QTest::newRow("banner, folder in the home folder, markup")
         << NotificationStyle::banner << false
@@ -494,8 +495,9 @@ void NotifierTest::sleepOffer()
     QCOMPARE(titles, expected);
 }
 
-// dunst shows the notice; its context menu (a command that picks the "kill-free" line)
-// answers it, and the holder that the notice named is stopped.
+// dunst shows the notice; its context menu (a command that keeps the menu's lines and
+// picks the "kill-free" line) offers "Open" once and answers the notice, and the holder
+// that the notice named is stopped.
 void NotifierTest::realServerRoundTrip()
 {
     XServer display;
@@ -503,9 +505,15 @@ void NotifierTest::realServerRoundTrip()
     PrivateBus bus;
     QVERIFY2(bus.error().isEmpty(), qPrintable(bus.error()));
     QTemporaryDir config;
+    QFile picker(config.filePath(u"pick"_s));
+    QVERIFY(picker.open(QIODevice::WriteOnly));
+    picker.write(
+        "#!/bin/sh\ncat > \"$0.lines\"\nexec /usr/bin/grep -m1 -F ,kill-free] \"$0.lines\"\n");
+    picker.close();
+    QVERIFY(picker.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
     QFile dunstrc(config.filePath(u"dunstrc"_s));
     QVERIFY(dunstrc.open(QIODevice::WriteOnly));
-    dunstrc.write("[global]\n    dmenu = /usr/bin/grep -m1 -F ,kill-free]\n");
+    dunstrc.write("[global]\n    dmenu = " + picker.fileName().toUtf8() + "\n");
     dunstrc.close();
     const QString dunst = QStandardPaths::findExecutable(u"dunst"_s);
     QVERIFY2(!dunst.isEmpty(), "dunst is not installed (scripts/install-deps.sh installs it)");
@@ -532,6 +540,10 @@ void NotifierTest::realServerRoundTrip()
     QTRY_COMPARE_WITH_TIMEOUT(dunstctl({u"count"_s, u"displayed"_s}), u"1"_s, 10'000);
     dunstctl({u"context"_s});
     QTRY_VERIFY_WITH_TIMEOUT(!running(holder.pid()), 15'000);
+    QFile lines(picker.fileName() + u".lines"_s);
+    QVERIFY(lines.open(QIODevice::ReadOnly));
+    const QString offered = QString::fromUtf8(lines.readAll());
+    QCOMPARE(offered.count(u"Open :%1"_s.arg(port)), 1);
 
     dunstctl({u"close-all"_s});
     QTRY_VERIFY(dunstctl({u"history"_s}).contains(u"Port %1 is already in use"_s.arg(port)));

@@ -120,9 +120,11 @@ void Notifier::postConflict(const PortConflict &conflict)
             u" tried to start on the same port."_s;
 
     Platform::Notification notification = content(u"Port %1 is already in use"_s.arg(port), body);
-    notification.actions = {{killFree, u"Kill & free port"_s},
-                            {open, u"Open :"_s + port},
-                            {bodyClick, u"Open :"_s + port}};
+    // The click on the notice goes unlabelled: servers that draw a button for every
+    // labelled action (xfce4-notifyd) would show "Open" twice, and a body click needs no
+    // words. "open" keeps the label, for servers that draw no button for a body click.
+    notification.actions = {
+        {killFree, u"Kill & free port"_s}, {open, u"Open :"_s + port}, {bodyClick, QString()}};
 
     // The holder as the scan that found the conflict saw it, start time included, so that
     // a process that took over its id later is not mistaken for it.
