@@ -15,10 +15,13 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QMutex>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUuid>
+
+#include <csignal>
 
 using namespace TideWarden;
 using namespace TideWardenKit;
@@ -165,6 +168,8 @@ private slots:
     void answersReachTheStoreOnlyFromTheServer();
     void killFreeLeavesAnotherHolderAlone_data();
     void killFreeLeavesAnotherHolderAlone();
+    void killFreeAnnouncesOnlyAFreedPort_data();
+    void killFreeAnnouncesOnlyAFreedPort();
     void sleepOffer_data();
     void sleepOffer();
     void realServerRoundTrip();
@@ -390,14 +395,19 @@ void NotifierTest::answersReachTheStoreOnlyFromTheServer()
 void NotifierTest::killFreeLeavesAnotherHolderAlone_data()
 {
     QTest::addColumn<bool>("samePid");
-    QTest::newRow("another process on the port") << false;
-    QTest::newRow("a newcomer under the holder's pid, one clock tick later") << true;
+    QTest::addColumn<bool>("rescan");
+    QTest::newRow("another process on the port") << false << true;
+    // The holder went and another server took the port within the scan interval.
+    QTest::newRow("another process on the port, the last scan still lists the holder")
+        << false << false;
+    QTest::newRow("a newcomer under the holder's pid, one clock tick later") << true << true;
 }
 
 // The notice named one process; another holds the port when the user answers.
 void NotifierTest::killFreeLeavesAnotherHolderAlone()
 {
     QFETCH(bool, samePid);
+    QFETCH(bool, rescan);
     PrivateBus bus;
     QVERIFY2(bus.error().isEmpty(), qPrintable(bus.error()));
     NotificationServerStandIn server(bus.address(), {u"actions"_s});
@@ -421,13 +431,76 @@ void NotifierTest::killFreeLeavesAnotherHolderAlone()
         QVERIFY2(second->error().isEmpty(), qPrintable(second->error()));
         f.own.add(second->pid());
     }
-    QVERIFY(f.rescan());
+    if (rescan)
+        QVERIFY(f.rescan());
     server.invokeAction(server.received().first().id, u"kill-free"_s);
     QTRY_VERIFY(f.store.toast().has_value());
     QCOMPARE(f.store.toast()->text,
              u"Another process holds :%1 now; nothing was stopped"_s.arg(port));
     QVERIFY(f.store.killing().isEmpty());
     QVERIFY(running(samePid ? first->pid() : second->pid()));
+    // Notices leave in order: nothing said the port was free before this one.
+    Notifier::shared().post(u"after"_s, u"the answer"_s);
+    QTRY_COMPARE(server.received().size(), 2);
+    QCOMPARE(server.received().at(1).title, u"after"_s);
+}
+
+void NotifierTest::killFreeAnnouncesOnlyAFreedPort_data()
+{
+    QTest::addColumn<bool>("killChildren");
+    QTest::newRow("the children go too: the port is free") << true;
+    QTest::newRow("the children keep the socket") << false;
+}
+
+// The holder's children inherited its listening socket; the port is free only when they
+// have gone with it.
+void NotifierTest::killFreeAnnouncesOnlyAFreedPort()
+{
+    QFETCH(bool, killChildren);
+    PrivateBus bus;
+    QVERIFY2(bus.error().isEmpty(), qPrintable(bus.error()));
+    NotificationServerStandIn server(bus.address(), {u"actions"_s});
+    SettingsData data;
+    data.killChildren = killChildren;
+    Fixture f(bus.address(), data);
+
+    // Held on a signal, so that the children keep the socket after the holder has gone.
+    TestProcess holder({u"hold"_s, u"listen"_s, u"127.0.0.1"_s, u"0"_s, u"tree"_s});
+    QVERIFY2(holder.error().isEmpty(), qPrintable(holder.error()));
+    const Port port = holder.ports().first();
+    const qint64 child = holder.values(u"CHILD"_s).value(0).toLongLong();
+    const qint64 grandchild = holder.values(u"GRANDCHILD"_s).value(0).toLongLong();
+    QVERIFY(child > 0 && grandchild > 0);
+    const auto endChildren = qScopeGuard([child, grandchild] {
+        ::kill(pid_t(child), SIGKILL);
+        ::kill(pid_t(grandchild), SIGKILL);
+    });
+    f.own.add(holder.pid());
+    QVERIFY(f.rescan());
+    Notifier::shared().postConflict(conflictOn(port, Pid(holder.pid())));
+    QTRY_COMPARE(server.received().size(), 1);
+
+    server.invokeAction(server.received().first().id, u"kill-free"_s);
+    QTRY_VERIFY_WITH_TIMEOUT(f.store.toast().has_value(), 10'000);
+    QCOMPARE(f.store.toast()->text, u"Stopped tw_test_process on :%1"_s.arg(port));
+    QVERIFY(!running(holder.pid()));
+    QCOMPARE(running(child), !killChildren);
+
+    Notifier::shared().post(u"after"_s, u"the answer"_s);
+    QStringList titles;
+    QTRY_VERIFY([&] {
+        titles.clear();
+        for (const auto &notice : server.received())
+            titles << notice.title;
+        return titles.contains(u"after"_s);
+    }());
+    QStringList expected{u"Port %1 is already in use"_s.arg(port)};
+    if (killChildren)
+        expected << u"Port %1 is free"_s.arg(port);
+    expected << u"after"_s;
+    QCOMPARE(titles, expected);
+    if (killChildren)
+        QVERIFY(server.received().at(1).body.startsWith(u"Stopped tw_test_process ("_s));
 }
 
 void NotifierTest::sleepOffer_data()

@@ -301,6 +301,31 @@ private slots:
         }
     }
 
+    // Who holds a port, from the kernel as it is now: the holder, a process under its pid
+    // with another start time, anybody, nobody once it has gone.
+    void holding()
+    {
+        auto server =
+            std::make_unique<TestProcess>(QStringList{u"listen"_s, u"127.0.0.1"_s, u"0"_s});
+        QVERIFY2(server->error().isEmpty(), qPrintable(server->error()));
+        const Port port = server->ports().value(0);
+        const Pid pid = Pid(server->pid());
+        const auto info = ProcessInspector::bsdInfo(pid);
+        QVERIFY(info);
+
+        const auto asked = [port](Pid pid, std::optional<quint64> startTicks) {
+            const PortScanner::PortHolding now = PortScanner::holding(port, pid, startTicks);
+            return std::pair(now.held, now.byProcess);
+        };
+        QCOMPARE(asked(pid, info->startTicks), std::pair(true, true));
+        QCOMPARE(asked(pid, std::nullopt), std::pair(true, true));
+        QCOMPARE(asked(pid, info->startTicks + 1), std::pair(true, false));
+        QCOMPARE(asked(Pid(::getpid()), std::nullopt), std::pair(true, false));
+        QCOMPARE(asked(0, std::nullopt), std::pair(true, false));
+        server.reset();
+        QCOMPARE(asked(pid, info->startTicks), std::pair(false, false));
+    }
+
     // Every listener of a process carries the process's whole socket list. With thousands
     // of sockets in one process those lists must be one list shared by all its listeners,
     // or memory and time grow with the square of the sockets; the incremental scanner also

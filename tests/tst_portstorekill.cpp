@@ -235,8 +235,10 @@ private slots:
         row("this program") << u"own"_s << u"Refusing to kill this process."_s << false << true;
         row("ignores SIGTERM, no escalation")
             << u"stubborn"_s << u"tw_test_process is still running"_s << false << true;
-        // The scan saw another process under this pid: the one meant has gone.
-        row("pid taken over") << u"reused"_s << u"Stopped tw_test_process on :PORT"_s << false
+        // The scan saw another process under this pid: the one meant has gone, and the
+        // process now under it holds the port.
+        row("pid taken over") << u"reused"_s
+                              << u"Another process holds :PORT now; nothing was stopped"_s << false
                               << true;
     }
     void performReportsTheOutcome()
@@ -286,14 +288,13 @@ private slots:
         const QString expectedText = QString(text).replace(u"PORT"_s, port);
         QStringList expected{u"toast: "_s + expectedText};
         if (text.startsWith(u"Stopped"_s)) {
-            const QString seconds = kind == u"reused" ? u"0.0"_s : u"\\d+\\.\\d"_s;
             QCOMPARE(events.size(), 2);
             QVERIFY2(
                 QRegularExpression(u"^notify: Port "_s + port +
                                    u" is free / Stopped "
                                    u"tw_test_process \\("_s +
                                    QRegularExpression::escape(m_store->displayName(*listener)) +
-                                   u"\\) in "_s + seconds + u" s$"_s)
+                                   u"\\) in \\d+\\.\\d s$"_s)
                     .match(events.front())
                     .hasMatch(),
                 qPrintable(events.front()));

@@ -367,6 +367,20 @@ QList<ListeningPort> scan(const ScanOptions &options)
     return assemble(described, options);
 }
 
+PortHolding holding(Port port, Pid pid, std::optional<quint64> startTicks)
+{
+    SocketDiag::ListeningSockets onPort = SocketDiag::listeningSockets();
+    onPort.removeIf([port](const auto &entry) { return entry.value().port != port; });
+    PortHolding holding{.held = !onPort.isEmpty()};
+    if (!holding.held || pid <= 0)
+        return holding;
+    const std::vector<detail::Holder> holders =
+        detail::findHolders({pid}, onPort, {.currentUserOnly = false});
+    holding.byProcess =
+        !holders.empty() && (!startTicks || holders.front().info.startTicks == *startTicks);
+    return holding;
+}
+
 QList<ListeningPort> scan(bool currentUserOnly)
 {
     ScanOptions options;

@@ -32,6 +32,17 @@ namespace PortScanner {
 QList<ListeningPort> scan(const ScanOptions &options);
 QList<ListeningPort> scan(bool currentUserOnly);
 
+// Who listens on a port just now, read afresh from the kernel's socket table rather than
+// from a scan that may be seconds old.
+struct PortHolding
+{
+    bool held = false;      // some process listens on the port, on any address
+    bool byProcess = false; // the process asked about holds one of those sockets
+};
+// `pid` 0 asks about nobody in particular. With `startTicks`, a process under `pid` that
+// started at another time is not the one asked about.
+PortHolding holding(Port port, Pid pid = 0, std::optional<quint64> startTicks = std::nullopt);
+
 // The socket that stands for its port when sockets are merged: all interfaces before a
 // specific address before loopback, then IPv4 before IPv6, then by address text.
 // `group` must not be empty.

@@ -53,6 +53,8 @@ struct KillOutcome
     static KillOutcome stillRunning() { return {Kind::stillRunning, 0, {}}; }
 
     bool isSuccess() const { return kind == Kind::terminated || kind == Kind::forceKilled; }
+    // Nothing was sent: the process had gone before the termination began.
+    bool wasAlreadyGone() const { return kind == Kind::terminated && seconds == 0; }
 
     friend bool operator==(const KillOutcome &, const KillOutcome &) = default;
 };

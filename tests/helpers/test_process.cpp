@@ -16,11 +16,13 @@
 //   term-mark PATH        on SIGTERM appends its pid as a line to PATH and exits (children
 //                         forked later by "tree" do the same)
 //   tree                  a child with a grandchild, both waiting for stdin to close like
-//                         this process (dispositions set so far are inherited); prints
-//                         "CHILD pid" and "GRANDCHILD pid"
+//                         this process, or for a signal after "hold" (dispositions and
+//                         sockets so far are inherited); prints "CHILD pid" and
+//                         "GRANDCHILD pid"
 //   busy                  a thread that keeps one core busy
 //   hold                  after READY, waits for a signal rather than for stdin to close
-//                         (for a stdin that is /dev/null)
+//                         (for a stdin that is /dev/null); so do the processes of a later
+//                         "tree"
 //   leader-exit           after READY, the main thread ends with pthread_exit and another
 //                         thread waits on (the thread-group leader is a zombie in /proc
 //                         while the process and its sockets live on)
@@ -194,8 +196,9 @@ void waitForStdinToClose()
     }
 }
 
-// Forks a process that waits for stdin to close and then exits; returns its pid.
-pid_t forkWaiting(const std::function<void()> &before = {})
+// Forks a process that waits for stdin to close (with `hold`, for a signal) and then
+// exits; returns its pid.
+pid_t forkWaiting(bool hold, const std::function<void()> &before = {})
 {
     const pid_t child = fork();
     if (child < 0)
@@ -203,6 +206,8 @@ pid_t forkWaiting(const std::function<void()> &before = {})
     if (child == 0) {
         if (before)
             before();
+        while (hold)
+            pause();
         waitForStdinToClose();
         _exit(0);
     }
@@ -348,8 +353,8 @@ int main(int argc, char **argv)
             int channel[2];
             if (pipe(channel) != 0)
                 fail("pipe");
-            const pid_t child = forkWaiting([&] {
-                const pid_t grandchild = forkWaiting();
+            const pid_t child = forkWaiting(hold, [&] {
+                const pid_t grandchild = forkWaiting(hold);
                 if (write(channel[1], &grandchild, sizeof grandchild) != sizeof grandchild)
                     _exit(2);
             });

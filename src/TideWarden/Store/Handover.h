@@ -7,6 +7,7 @@
 
 #include <QFutureWatcher>
 #include <QObject>
+#include <QtConcurrent/QtConcurrentRun>
 
 namespace TideWarden {
 
@@ -22,6 +23,13 @@ void handOver(QObject *context, const QFuture<T> &future, Done done)
                          done(watcher->future());
                      });
     watcher->setFuture(future);
+}
+
+// Runs `work` on the thread pool and hands its result to `done` on the context's thread.
+template <typename Work, typename Done> void inBackground(QObject *context, Work work, Done done)
+{
+    handOver(context, QtConcurrent::run(std::move(work)),
+             [done = std::move(done)](const auto &finished) mutable { done(finished.result()); });
 }
 
 } // namespace TideWarden

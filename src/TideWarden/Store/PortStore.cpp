@@ -7,7 +7,6 @@
 #include "StatsSampler.h"
 
 #include <QPromise>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <malloc.h>
 
@@ -27,13 +26,6 @@ template <typename T> bool assign(T &field, T value)
         return false;
     field = std::move(value);
     return true;
-}
-
-// Runs `work` on the thread pool and hands its result to `done` on the context's thread.
-template <typename Work, typename Done> void inBackground(QObject *context, Work work, Done done)
-{
-    handOver(context, QtConcurrent::run(std::move(work)),
-             [done = std::move(done)](const auto &finished) mutable { done(finished.result()); });
 }
 
 } // namespace

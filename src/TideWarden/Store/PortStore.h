@@ -173,7 +173,9 @@ public:
     // Stops the listener's process off the GUI thread, reports the outcome in a toast
     // (with an Undo that restarts a captured project server) and rescans; the future
     // finishes after the rescan. Does nothing for a protected listener or one whose kill is
-    // in flight.
+    // in flight. `announceFree` posts the notice that the port is free, once the kernel
+    // shows nobody on it after the stop; a process that had gone before the kill is then
+    // not reported stopped, and another process on the port is named in the toast.
     QFuture<void> perform(const ListeningPort &kill, bool force, bool announceFree);
     // Stops every development server at once, the same way, in one toast.
     QFuture<void> performKillAll();
@@ -226,8 +228,9 @@ public:
     };
     // The user's answer to a notice, by the notice's action name: "kill-free" stops the
     // port's `holder` while it still holds the port (a toast says so when another process
-    // holds it now), "open" opens the port's address, "kill-all" stops every development
-    // server. Anything else does nothing.
+    // holds it now) and announces the port free once nobody holds it after the stop,
+    // "open" opens the port's address, "kill-all" stops every development server.
+    // Anything else does nothing.
     void handleNotificationAction(const QString &action, std::optional<Port> port,
                                   const std::optional<PortHolder> &holder);
 
@@ -266,6 +269,9 @@ private:
     void sampleStats(quint64 loop, Pid pid);
     QList<ListeningPort> searched() const;
     QList<ListeningPort> sortedSection(TideWardenKit::PortCategory category) const;
+    // Answers to notifications (PortStoreNotifications.cpp).
+    void freePort(Port port, PortHolder holder);
+    static QString anotherHolderText(Port port);
     // Kills and their Undo (PortStoreKill.cpp).
     void reportKill(const ListeningPort &listener, const TideWardenKit::KillOutcome &outcome,
                     bool announceFree,

@@ -10,6 +10,7 @@
 #include "Handover.h"
 
 #include "Formatting.h"
+#include "PortScanner.h"
 #include "ProcessInspector.h"
 #include "ProcessKiller.h"
 #include "ProcessSnapshot.h"
@@ -135,17 +136,36 @@ QFuture<void> PortStore::perform(const ListeningPort &listener, bool force, bool
     const KillOptions options = force ? KillOptions::force : m_settings.killOptions();
     auto done = std::make_shared<QPromise<void>>();
     done->start();
-    handOver(this,
-             TideWardenKit::ProcessKiller::terminate(listener.pid, options, listener.startTicks),
-             [this, listener, announceFree, snapshot, done](const QFuture<KillOutcome> &kill) {
-                 QSet<QString> killing = m_killing;
-                 killing.remove(listener.id());
-                 setKilling(std::move(killing));
-                 reportKill(listener, kill.result(), announceFree, snapshot);
-                 if (m_route.detailID() == listener.id())
-                     setRoute(Route::list());
-                 finishAfter(refresh(), done);
-             });
+    handOver(
+        this, TideWardenKit::ProcessKiller::terminate(listener.pid, options, listener.startTicks),
+        [this, listener, announceFree, snapshot, done](const QFuture<KillOutcome> &kill) {
+            QSet<QString> killing = m_killing;
+            killing.remove(listener.id());
+            setKilling(std::move(killing));
+            const KillOutcome outcome = kill.result();
+            const auto finish = [this, id = listener.id(), done] {
+                if (m_route.detailID() == id)
+                    setRoute(Route::list());
+                finishAfter(refresh(), done);
+            };
+            if (!announceFree || !outcome.isSuccess()) {
+                reportKill(listener, outcome, false, snapshot);
+                finish();
+                return;
+            }
+            // The process's end frees the port only when nobody else listens there by
+            // now, such as a child that kept the socket or a server that took the port.
+            inBackground(
+                this,
+                [port = listener.port] { return TideWardenKit::PortScanner::holding(port).held; },
+                [this, listener, outcome, snapshot, finish](bool held) {
+                    if (!outcome.wasAlreadyGone())
+                        reportKill(listener, outcome, !held, snapshot);
+                    else if (held)
+                        showToast(anotherHolderText(listener.port));
+                    finish();
+                });
+        });
     return done->future();
 }
 
