@@ -4,6 +4,7 @@
 #include "AppProcess.h"
 #include "DesktopSession.h"
 #include "Snapshot.h"
+#include "TestProcess.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
@@ -74,6 +75,23 @@ int visibleWindows(const QString &name)
     return int(search.readAllStandardOutput().count('\n'));
 }
 
+// Runs xdotool with `arguments`; true when it succeeded.
+bool xdotool(const QStringList &arguments)
+{
+    QProcess tool;
+    tool.start(u"xdotool"_s, arguments);
+    return tool.waitForFinished(10000) && tool.exitCode() == 0;
+}
+
+// The lines of a text file, none when it cannot be read.
+QStringList fileLines(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromUtf8(file.readAll()).split(u'\n', Qt::SkipEmptyParts);
+}
+
 // The pid in the script's "(pid N)", 0 when there is none.
 pid_t scriptPid(const QString &output, const QString &before)
 {
@@ -102,6 +120,8 @@ private slots:
     void oneInstanceWhateverTheBus();
     void runScriptReplacesTheInstalledInstance();
     void secondStartTogglesPanelWithoutTray();
+    void quitFinishesAKillFirst_data();
+    void quitFinishesAKillFirst();
 };
 
 void EntryPointTest::outputDirectory_data()
@@ -387,6 +407,68 @@ void EntryPointTest::secondStartTogglesPanelWithoutTray()
     }
     QVERIFY(first.isRunning());
     QCOMPARE(first.stopWith(SIGTERM, 10000), 0);
+}
+
+void EntryPointTest::quitFinishesAKillFirst_data()
+{
+    QTest::addColumn<QString>("quit");
+    QTest::newRow("Ctrl+Q in the panel") << u"ctrl+q"_s;
+    QTest::newRow("SIGTERM") << u"SIGTERM"_s;
+}
+
+// A server that survives SIGTERM, stopped from the panel (its port typed into the search,
+// then Return) with escalation after 2 s, and the program quit at once: it leaves only
+// after the server's SIGKILL.
+void EntryPointTest::quitFinishesAKillFirst()
+{
+    QFETCH(QString, quit);
+    XServer display;
+    QVERIFY2(display.error().isEmpty(), qPrintable(display.error()));
+    WatchedSession session;
+    QVERIFY2(session.error().isEmpty(), qPrintable(session.error()));
+    const AppHome &home = session.home;
+    QVERIFY(QDir().mkpath(home.configHome() + u"/tidewarden"_s));
+    QFile settings(home.configHome() + u"/tidewarden/settings.v1.json"_s);
+    QVERIFY(settings.open(QIODevice::WriteOnly));
+    settings.write(R"({"hasOnboarded":true,"askBeforeKill":false,"forceKillAfter":2})");
+    settings.close();
+
+    // A project server, so that the kill needs no confirmation.
+    const QString project = home.path() + u"/web"_s;
+    QVERIFY(QDir().mkpath(project));
+    QFile marker(project + u"/package.json"_s);
+    QVERIFY(marker.open(QIODevice::WriteOnly));
+    marker.write(R"({"name": "web"})");
+    marker.close();
+    const QString notes = home.path() + u"/terms"_s;
+    TestProcess server({u"term-note"_s, notes, u"listen"_s, u"127.0.0.1"_s, u"0"_s}, project);
+    QVERIFY2(server.error().isEmpty(), qPrintable(server.error()));
+    const QString port = QString::number(server.ports().value(0));
+
+    AppProcess app(home.environment(u"xcb"_s));
+    QCOMPARE(app.start(), QString());
+    QTRY_VERIFY_WITH_TIMEOUT(session.isRegistered(), 20000);
+    AppProcess toggle(home.environment(u"xcb"_s));
+    QCOMPARE(toggle.run({}, 30000), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(visibleWindows(u"Tide Warden"_s), 1, 20000);
+
+    // Return stops the listener once a scan lists it; SIGTERM reaching the server says so.
+    QVERIFY(xdotool({u"type"_s, u"--delay"_s, u"40"_s, port}));
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            xdotool({u"key"_s, u"Return"_s});
+            return QTest::qWaitFor([&] { return !fileLines(notes).isEmpty(); }, 2000);
+        },
+        30000));
+    if (quit == u"SIGTERM")
+        ::kill(pid_t(app.pid()), SIGTERM);
+    else
+        QVERIFY(xdotool({u"key"_s, quit}));
+
+    QVERIFY2(app.process().waitForFinished(20000), "the program did not end");
+    QCOMPARE(app.process().exitCode(), 0);
+    QVERIFY2(hasEnded(pid_t(server.pid())), "the server outlived the program");
+    QCOMPARE(fileLines(notes), QStringList{QString::number(server.pid())});
 }
 
 QTEST_GUILESS_MAIN(EntryPointTest)

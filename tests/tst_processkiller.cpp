@@ -258,6 +258,40 @@ private slots:
         QCOMPARE(marked, expected);
     }
 
+    // The wait at the program's exit lasts until the promised SIGKILL has gone out, and no
+    // longer than the first signal where none is promised.
+    void finishPending_data()
+    {
+        QTest::addColumn<KillOptions>("options");
+        QTest::addColumn<bool>("killed");
+        QTest::newRow("escalation after 0.5 s") << options(SIGTERM, 0.5) << true;
+        QTest::newRow("no escalation") << options(SIGTERM, std::nullopt) << false;
+    }
+
+    void finishPending()
+    {
+        QFETCH(KillOptions, options);
+        QFETCH(bool, killed);
+        auto stubborn = std::make_unique<TestProcess>(QStringList{u"ignore-term"_s});
+        QVERIFY2(stubborn->error().isEmpty(), qPrintable(stubborn->error()));
+        const Pid pid = Pid(stubborn->pid());
+        QElapsedTimer clock;
+        clock.start();
+        const QFuture<KillOutcome> outcome = ProcessKiller::terminate(pid, options);
+        ProcessKiller::finishPending();
+        if (killed) {
+            QVERIFY2(clock.elapsed() >= 500, "returned before the deadline");
+            QTRY_VERIFY(!ProcessInspector::isAlive(pid));
+            QCOMPARE(outcome.result().kind, KillOutcome::Kind::forceKilled);
+        } else {
+            // Still in its ten-second wait, which the exit does not sit out.
+            QVERIFY(!outcome.isFinished());
+            QVERIFY(ProcessInspector::isAlive(pid));
+            stubborn.reset(); // ends it, and with it the wait
+            QCOMPARE(outcome.result().kind, KillOutcome::Kind::terminated);
+        }
+    }
+
     // The main thread ended with pthread_exit: /proc shows the leader as a zombie while
     // another thread keeps the process and its listening socket. It is gone only when its
     // whole thread group is.

@@ -2,6 +2,7 @@
 // otherwise the tray application, once per user.
 
 #include "AppDelegate.h"
+#include "ProcessKiller.h"
 #include "QuitSignals.h"
 #include "SingleInstance.h"
 #include "Snapshot.h"
@@ -75,6 +76,12 @@ int main(int argc, char **argv)
         delegate.launch();
         status = app.exec();
     }
+    // The windows and the tray icon have gone with the delegate; the desktop is told now,
+    // not when the program ends. A kill the user asked for still sends what it will send,
+    // its SIGKILL at the escalation deadline at most, so that quitting right after it does
+    // not leave the process running.
+    QGuiApplication::sync();
+    TideWardenKit::ProcessKiller::finishPending();
     // Everything is saved as it changes, and a scan still running on the thread pool only
     // reads; the application object's end would wait for it, and hold up a logout.
     std::fflush(nullptr);

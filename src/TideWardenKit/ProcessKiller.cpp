@@ -7,6 +7,7 @@
 #include <QThreadPool>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <memory>
@@ -14,6 +15,7 @@
 #include <sys/syscall.h>
 #include <thread>
 #include <unistd.h>
+#include <utility>
 
 using namespace Qt::StringLiterals;
 
@@ -114,7 +116,31 @@ double secondsSince(const QElapsedTimer &clock)
     return double(clock.nsecsElapsed()) / 1e9;
 }
 
-KillOutcome run(Pid pid, const KillOptions &options, std::optional<quint64> startTicks)
+// The number of terminations that may still send a signal, for finishPending().
+std::atomic<int> unsent{0};
+
+// Counts one termination among those that may still send a signal, from its start until
+// release() or the token's end.
+class SendingToken
+{
+public:
+    SendingToken() { unsent.fetch_add(1); }
+    ~SendingToken() { release(); }
+    SendingToken(const SendingToken &) = delete;
+    SendingToken &operator=(const SendingToken &) = delete;
+
+    void release()
+    {
+        if (std::exchange(m_counted, false) && unsent.fetch_sub(1) == 1)
+            unsent.notify_all();
+    }
+
+private:
+    bool m_counted = true;
+};
+
+KillOutcome run(Pid pid, const KillOptions &options, std::optional<quint64> startTicks,
+                SendingToken &sending)
 {
     if (pid < 2 || pid == ::getpid())
         return KillOutcome::refused();
@@ -145,6 +171,10 @@ KillOutcome run(Pid pid, const KillOptions &options, std::optional<quint64> star
     // again; woken, it can act on it before the deadline.
     for (const Target *target : signalled)
         send(*target, SIGCONT);
+    // Without escalation nothing more is sent. A forced kill's second SIGKILL round, for a
+    // process that outlived the first, cannot do more than the first and is not waited for.
+    if (!options.forceAfter)
+        sending.release();
 
     const double deadline = options.forceAfter.value_or(KillOptions::waitWithoutEscalation);
     while (secondsSince(clock) < deadline) {
@@ -158,6 +188,7 @@ KillOutcome run(Pid pid, const KillOptions &options, std::optional<quint64> star
         if (isAlive(target))
             send(target, SIGKILL);
     }
+    sending.release();
     sleepFor(afterKillMilliseconds);
     if (anyAlive(targets))
         return KillOutcome::failed(u"The process did not exit."_s);
@@ -166,7 +197,8 @@ KillOutcome run(Pid pid, const KillOptions &options, std::optional<quint64> star
 
 QThreadPool &pool()
 {
-    // Never destroyed: a pending termination must not hold up the program's exit.
+    // Never destroyed: a termination that has sent all it will send must not hold up the
+    // program's exit.
     static QThreadPool *const instance = [] {
         auto *threads = new QThreadPool;
         threads->setMaxThreadCount(32);
@@ -180,15 +212,23 @@ QThreadPool &pool()
 QFuture<KillOutcome> terminate(Pid pid, const KillOptions &options,
                                std::optional<quint64> startTicks)
 {
-    // std::function needs a copyable callable; the promise itself is move-only.
+    // std::function needs a copyable callable; the promise and the token are move-only.
     auto promise = std::make_shared<QPromise<KillOutcome>>();
+    auto sending = std::make_shared<SendingToken>(); // counted from now, before it runs
     QFuture<KillOutcome> future = promise->future();
     promise->start();
-    pool().start([promise, pid, options, startTicks] {
-        promise->addResult(run(pid, options, startTicks));
+    pool().start([promise, sending, pid, options, startTicks] {
+        promise->addResult(run(pid, options, startTicks, *sending));
+        sending->release();
         promise->finish();
     });
     return future;
+}
+
+void finishPending()
+{
+    for (int count = unsent.load(); count != 0; count = unsent.load())
+        unsent.wait(count);
 }
 
 } // namespace ProcessKiller

@@ -72,5 +72,11 @@ inline constexpr int afterKillMilliseconds = 150;
 QFuture<KillOutcome> terminate(Pid pid, const KillOptions &options = {},
                                std::optional<quint64> startTicks = std::nullopt);
 
+// Blocks until every termination begun so far has sent all it will send: it has ended,
+// sent its SIGKILL at the deadline, or, without escalation, sent its first signal. At most
+// the longest escalation delay among them. For the program's exit, so that quitting does
+// not drop a kill that the user asked for.
+void finishPending();
+
 } // namespace ProcessKiller
 } // namespace TideWardenKit

@@ -15,6 +15,7 @@
 //   term-exit MS          exits MS milliseconds after SIGTERM
 //   term-mark PATH        on SIGTERM appends its pid as a line to PATH and exits (children
 //                         forked later by "tree" do the same)
+//   term-note PATH        on SIGTERM appends its pid as a line to PATH and carries on
 //   tree                  a child with a grandchild, both waiting for stdin to close like
 //                         this process, or for a signal after "hold" (dispositions and
 //                         sockets so far are inherited); prints "CHILD pid" and
@@ -171,8 +172,9 @@ void exitAfterDelay(int)
 }
 
 int termMarkFile = -1;
+bool termMarkExits = true;
 
-void markAndExit(int)
+void markTerm(int)
 {
     // Only async-signal-safe calls: the pid's digits are written by hand.
     char line[24];
@@ -186,7 +188,8 @@ void markAndExit(int)
     } while (pid != 0);
     if (write(termMarkFile, cursor, static_cast<size_t>(end - cursor)) < 0)
         _exit(3);
-    _exit(0);
+    if (termMarkExits)
+        _exit(0);
 }
 
 void waitForStdinToClose()
@@ -344,11 +347,12 @@ int main(int argc, char **argv)
         } else if (step == "term-exit") {
             termExitMilliseconds = std::atoi(next());
             std::signal(SIGTERM, exitAfterDelay);
-        } else if (step == "term-mark") {
+        } else if (step == "term-mark" || step == "term-note") {
+            termMarkExits = step == "term-mark";
             termMarkFile = open(next(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
             if (termMarkFile < 0)
                 fail("open");
-            std::signal(SIGTERM, markAndExit);
+            std::signal(SIGTERM, markTerm);
         } else if (step == "tree") {
             int channel[2];
             if (pipe(channel) != 0)
