@@ -92,6 +92,40 @@ QStringList fileLines(const QString &path)
     return QString::fromUtf8(file.readAll()).split(u'\n', Qt::SkipEmptyParts);
 }
 
+// The ids of the visible windows whose `field` (--name, --class) matches `pattern`.
+QStringList visibleWindowIds(const QString &field, const QString &pattern)
+{
+    QProcess search;
+    search.start(u"xdotool"_s, {u"search"_s, u"--onlyvisible"_s, field, pattern});
+    if (!search.waitForFinished(10000))
+        return {};
+    return QString::fromLatin1(search.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+}
+
+// What a task bar reads from a window to draw and group it: the sizes of its icons and the
+// class it is matched to a desktop entry by.
+struct WindowIdentity
+{
+    QStringList iconSizes;
+    QString wmClass;
+};
+
+WindowIdentity identityOf(const QString &windowId)
+{
+    QProcess xprop;
+    xprop.start(u"xprop"_s, {u"-id"_s, windowId, u"WM_CLASS"_s, u"_NET_WM_ICON"_s});
+    if (!xprop.waitForFinished(10000))
+        return {};
+    const QString text = QString::fromUtf8(xprop.readAllStandardOutput());
+    WindowIdentity identity;
+    auto icons = QRegularExpression(u"Icon \\((\\d+ x \\d+)\\)"_s).globalMatch(text);
+    while (icons.hasNext())
+        identity.iconSizes.append(icons.next().captured(1));
+    identity.wmClass =
+        QRegularExpression(u"WM_CLASS\\(STRING\\) = (.*)"_s).match(text).captured(1).trimmed();
+    return identity;
+}
+
 // The pid in the script's "(pid N)", 0 when there is none.
 pid_t scriptPid(const QString &output, const QString &before)
 {
@@ -122,6 +156,7 @@ private slots:
     void secondStartTogglesPanelWithoutTray();
     void quitFinishesAKillFirst_data();
     void quitFinishesAKillFirst();
+    void windowsCarryTheMarkAndTheEntryName();
 };
 
 void EntryPointTest::outputDirectory_data()
@@ -469,6 +504,44 @@ void EntryPointTest::quitFinishesAKillFirst()
     QCOMPARE(app.process().exitCode(), 0);
     QVERIFY2(hasEnded(pid_t(server.pid())), "the server outlived the program");
     QCOMPARE(fileLines(notes), QStringList{QString::number(server.pid())});
+}
+
+// A task bar or window switcher shows the app's mark for each window, and groups the windows
+// under the desktop entry that WM_CLASS names.
+void EntryPointTest::windowsCarryTheMarkAndTheEntryName()
+{
+    XServer display;
+    QVERIFY2(display.error().isEmpty(), qPrintable(display.error()));
+    WatchedSession session;
+    QVERIFY2(session.error().isEmpty(), qPrintable(session.error()));
+    QFile entry(QStringLiteral(DESKTOP_ENTRY_PATH));
+    QVERIFY(entry.open(QIODevice::ReadOnly));
+    const QString wmClassOfEntry = QRegularExpression(u"\nStartupWMClass=(.*)\n"_s)
+                                       .match(QString::fromUtf8(entry.readAll()))
+                                       .captured(1);
+    // The entry is installed as tidewarden.desktop.
+    QCOMPARE(wmClassOfEntry, u"tidewarden"_s);
+
+    // A first start: the welcome window; Ctrl+, there opens the settings window.
+    AppProcess app(session.home.environment(u"xcb"_s));
+    QCOMPARE(app.start(), QString());
+    QStringList welcome;
+    QTRY_VERIFY_WITH_TIMEOUT(
+        !(welcome = visibleWindowIds(u"--class"_s, u"^tidewarden$"_s)).isEmpty(), 20000);
+    QCOMPARE(welcome.size(), 1);
+    QVERIFY(xdotool({u"key"_s, u"--window"_s, welcome.first(), u"ctrl+comma"_s}));
+    QStringList settings;
+    QTRY_VERIFY_WITH_TIMEOUT(!(settings = visibleWindowIds(u"--name"_s, u"^General$"_s)).isEmpty(),
+                             20000);
+
+    const QStringList expectedSizes{u"16 x 16"_s, u"22 x 22"_s, u"24 x 24"_s,  u"32 x 32"_s,
+                                    u"48 x 48"_s, u"64 x 64"_s, u"128 x 128"_s};
+    for (const QString &window : {welcome.first(), settings.first()}) {
+        const WindowIdentity identity = identityOf(window);
+        QCOMPARE(identity.iconSizes, expectedSizes);
+        QCOMPARE(identity.wmClass, u"\"tidewarden\", \"%1\""_s.arg(wmClassOfEntry));
+    }
+    QCOMPARE(app.stopWith(SIGTERM, 10000), 0);
 }
 
 QTEST_GUILESS_MAIN(EntryPointTest)

@@ -2,6 +2,7 @@
 
 #include "Appearance.h"
 #include "Autostart.h"
+#include "Icons.h"
 #include "Installation.h"
 #include "Notifier.h"
 #include "PopoverPanel.h"
@@ -12,6 +13,7 @@
 
 #include <QAction>
 #include <QCoreApplication>
+#include <QGuiApplication>
 
 namespace TideWarden {
 
@@ -43,8 +45,10 @@ AppDelegate::~AppDelegate()
 
 void AppDelegate::launch()
 {
-    // Before the first window, so that none is drawn in the wrong appearance for long.
+    // Before the first window, so that none is drawn in the wrong appearance for long, and
+    // every window carries the mark (the desktop entry is matched by the desktop file name).
     Views::Appearance::followDesktop();
+    QGuiApplication::setWindowIcon(Views::Icons::appIcon());
     startUpdateChecker();
     installMainMenu();
     m_store = std::make_unique<PortStore>(m_settings, m_environment.engine);

@@ -69,4 +69,22 @@ QString markPath()
     return u":/tidewarden.svg"_s;
 }
 
+// Drawn here rather than left to an icon engine plugin, which a system may lack; the window
+// system then gets every size at once.
+QIcon appIcon()
+{
+    QSvgRenderer renderer(markPath());
+    QIcon icon;
+    for (const int side : {16, 22, 24, 32, 48, 64, 128}) {
+        QImage image(side, side, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::Antialiasing);
+        renderer.render(&painter, QRectF(0, 0, side, side));
+        painter.end();
+        icon.addPixmap(QPixmap::fromImage(image));
+    }
+    return icon;
+}
+
 } // namespace TideWarden::Views::Icons

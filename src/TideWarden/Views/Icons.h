@@ -6,6 +6,7 @@
 // the colour the caller passes while it paints.
 
 #include <QColor>
+#include <QIcon>
 #include <QPixmap>
 #include <QRectF>
 #include <QString>
@@ -26,5 +27,7 @@ void paint(QPainter &painter, const QString &symbol, const QPointF &center, qrea
 
 // The app's own mark as an SVG resource path (for the tray and the windows).
 QString markPath();
+// The mark drawn at the sizes title bars, task bars and window switchers ask for.
+QIcon appIcon();
 
 } // namespace TideWarden::Views::Icons
