@@ -2,6 +2,7 @@
 // settings in a temporary config home.
 
 #include "AppDelegate.h"
+#include "Appearance.h"
 #include "Autostart.h"
 #include "ColorLabel.h"
 #include "ContentFit.h"
@@ -16,6 +17,9 @@
 
 #include <QApplication>
 #include <QRegularExpression>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -133,6 +137,8 @@ private slots:
     void settingsWindowHidesPanel_data();
     void settingsWindowHidesPanel();
     void windowsKeepTheirSize();
+    void settingsWindowFitsItsScreen_data();
+    void settingsWindowFitsItsScreen();
 
 private:
     QString autostartEntry() const { return m_config->path() + u"/autostart/tidewarden.desktop"_s; }
@@ -532,6 +538,88 @@ void WindowManagerTest::windowsKeepTheirSize()
     QTRY_COMPARE(hintsOf(settings).maximum, QSize(620, settings->height()));
     verifyFixedWindow(settings, 620, /*minimizable=*/true);
     QCOMPARE(mappedTopLeft(settings), top);
+}
+
+void WindowManagerTest::settingsWindowFitsItsScreen_data()
+{
+    QTest::addColumn<QSize>("screen");
+    QTest::addColumn<bool>("generalScrolls");
+    QTest::newRow("1366x768") << QSize(1366, 768) << true;
+    QTest::newRow("1024x600") << QSize(1024, 600) << true;
+    QTest::newRow("1920x1200") << QSize(1920, 1200) << false;
+}
+
+// Every tab's window fits the screen with room for a title bar, what does not fit scrolls,
+// and a screen with room to spare shows each tab at its designed height.
+void WindowManagerTest::settingsWindowFitsItsScreen()
+{
+    QFETCH(QSize, screen);
+    QFETCH(bool, generalScrolls);
+    if (QGuiApplication::platformName() != u"xcb"_s) {
+        const QString failure =
+            rerunOnXServer(QTest::currentTestFunction(), screen, QTest::currentDataTag());
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
+        return;
+    }
+    QCOMPARE(QGuiApplication::primaryScreen()->size(), screen);
+    SettingsData data;
+    data.hasOnboarded = true;
+    auto delegate = launched(data, /*runsInstalled=*/false);
+    WindowManager &windows = *delegate->windows();
+    windows.showSettings(SettingsTab::general);
+    QWidget *window = windows.settingsWindow();
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    const auto *view = window->findChild<SettingsWindow::SettingsView *>();
+    const QRect area = window->screen()->availableGeometry();
+    // What a window manager's title bar and borders take, as on a common desktop.
+    constexpr int titleBar = 30;
+    const bool roomToSpare = area.height() >= 720 + 2 * titleBar + view->tabBar()->height();
+
+    for (const SettingsTab tab : allCases<SettingsTab>()) {
+        windows.showSettings(tab);
+        QTRY_COMPARE(window->height(), ContentFit::fittingHeight(view, 620));
+        const QRect mapped(mappedTopLeft(window), window->size());
+        const QByteArray where = rawValue(tab).toUtf8() + ' ' + QByteArray::number(mapped.y()) +
+                                 '+' + QByteArray::number(mapped.height());
+        QVERIFY2(mapped.top() >= area.top() && mapped.bottom() + titleBar <= area.bottom(),
+                 where.constData());
+
+        const QScrollArea *scroll = view->scrollArea();
+        const int content = ContentFit::fittingHeight(scroll->widget(), 620);
+        const bool scrolls = content > scroll->viewport()->height();
+        if (scrolls) {
+            QVERIFY2(scroll->verticalScrollBar()->isVisible(), where.constData());
+            QCOMPARE(scroll->verticalScrollBar()->maximum(),
+                     scroll->widget()->height() - scroll->viewport()->height());
+        }
+        if (tab == SettingsTab::general)
+            QCOMPARE(scrolls, generalScrolls);
+        if (roomToSpare)
+            QCOMPARE(scroll->height(), std::min(content, 720));
+    }
+
+    // The window as the X server shows it on the commonest laptop screen.
+    if (screen != QSize(1366, 768))
+        return;
+    windows.showSettings(SettingsTab::general);
+    QTRY_COMPARE(window->height(), ContentFit::fittingHeight(view, 620));
+    const auto photograph = [window] {
+        const QPoint at = mappedTopLeft(window);
+        return window->screen()
+            ->grabWindow(0, at.x(), at.y(), window->width(), window->height())
+            .toImage();
+    };
+    QDir().mkpath(QStringLiteral(SCREENS_DIR));
+    for (const Views::Scheme scheme : {Views::Scheme::light, Views::Scheme::dark}) {
+        Views::Appearance::apply(scheme);
+        const bool dark = scheme == Views::Scheme::dark;
+        // The tab bar's corner, drawn in the appearance's colour once the window repainted.
+        QTRY_COMPARE(photograph().pixelColor(2, 2).lightness() < 128, dark);
+        const QString name = dark ? u"dark"_s : u"light"_s;
+        QVERIFY(photograph().save(QStringLiteral(SCREENS_DIR "/settings-1366x768-") + name +
+                                  u".png"_s));
+    }
+    Views::Appearance::apply(Views::Scheme::light);
 }
 
 QTEST_MAIN(WindowManagerTest)

@@ -183,9 +183,9 @@ void BusClient::settle()
     QCoreApplication::processEvents();
 }
 
-QString rerunOnXServer(const char *testFunction)
+QString rerunOnXServer(const char *testFunction, QSize screen, const char *dataTag)
 {
-    XServer server;
+    XServer server(screen);
     if (!server.error().isEmpty())
         return server.error();
     PrivateBus bus;
@@ -196,7 +196,10 @@ QString rerunOnXServer(const char *testFunction)
     environment.insert(u"QT_QPA_PLATFORM"_s, u"xcb"_s);
     child.setProcessEnvironment(environment);
     child.setProcessChannelMode(QProcess::MergedChannels);
-    child.start(QCoreApplication::applicationFilePath(), {QString::fromLatin1(testFunction)});
+    QString test = QString::fromLatin1(testFunction);
+    if (dataTag)
+        test += u':' + QString::fromUtf8(dataTag);
+    child.start(QCoreApplication::applicationFilePath(), {test});
     if (!child.waitForFinished(60'000))
         return u"the run on the X server did not finish: "_s +
                QString::fromLocal8Bit(child.readAll());

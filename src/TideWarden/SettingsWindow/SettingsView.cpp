@@ -18,6 +18,8 @@
 #include <QPainter>
 #include <QScrollBar>
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 
 namespace TideWarden::SettingsWindow {
@@ -175,7 +177,16 @@ bool SettingsView::eventFilter(QObject *watched, QEvent *event)
     return QWidget::eventFilter(watched, event);
 }
 
-// The scroll area as tall as the padded tab at the window's width, but no taller than 720.
+void SettingsView::setHeightLimit(int height)
+{
+    if (height == m_heightLimit)
+        return;
+    m_heightLimit = height;
+    fitHeight();
+}
+
+// The scroll area as tall as the padded tab at the window's width, but no taller than 720
+// nor than the height limit leaves below the bar.
 void SettingsView::fitHeight()
 {
     QWidget *page = m_scroll->widget();
@@ -185,9 +196,11 @@ void SettingsView::fitHeight()
     layout->activate();
     const int content = layout->hasHeightForWidth() ? layout->totalHeightForWidth(viewWidth)
                                                     : layout->totalSizeHint().height();
-    m_scroll->setFixedHeight(std::min(content, maximumScrollHeight));
-    m_scroll->setVerticalScrollBarPolicy(content > maximumScrollHeight ? Qt::ScrollBarAsNeeded
-                                                                       : Qt::ScrollBarAlwaysOff);
+    const int room = m_heightLimit - m_tabBar->sizeHint().height();
+    const int tallest = std::clamp(room, minimumScrollHeight, maximumScrollHeight);
+    m_scroll->setFixedHeight(std::min(content, tallest));
+    m_scroll->setVerticalScrollBarPolicy(content > tallest ? Qt::ScrollBarAsNeeded
+                                                           : Qt::ScrollBarAlwaysOff);
 }
 
 void SettingsView::paintEvent(QPaintEvent *)

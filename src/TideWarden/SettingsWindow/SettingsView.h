@@ -1,9 +1,10 @@
 #pragma once
 
 // The settings window's content: a bar of tab buttons over a scroll area that shows the
-// selected tab. The scroll area is as tall as the tab, up to 720 pixels; taller tabs
-// scroll. A tab is built afresh each time it is selected, so its selection, typed text and
-// open forms start over; while it is shown, settings changes update it in place.
+// selected tab. The scroll area is as tall as the tab, up to 720 pixels and up to what the
+// window's screen leaves; taller tabs scroll. A tab is built afresh each time it is selected, so
+// its selection, typed text and open forms start over; while it is shown, settings changes update
+// it in place.
 
 #include "AboutTab.h"
 #include "SettingsNav.h"
@@ -25,6 +26,8 @@ class SettingsView : public QWidget
 public:
     static constexpr int viewWidth = 620;
     static constexpr int maximumScrollHeight = 720;
+    // However small the screen, this much of a tab shows.
+    static constexpr int minimumScrollHeight = 120;
 
     SettingsView(SettingsNav &nav, AppSettings &settings, PortStore &store,
                  std::optional<UpdateControls> updates, QWidget *parent = nullptr);
@@ -33,6 +36,8 @@ public:
     QWidget *tabContent() const { return m_content; }
     QWidget *tabBar() const { return m_tabBar; }
     QScrollArea *scrollArea() const { return m_scroll; }
+    // The most the whole view may be tall: the screen's room for the window's content.
+    void setHeightLimit(int height);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -50,6 +55,7 @@ private:
     QWidget *m_tabBar;
     QScrollArea *m_scroll;
     QWidget *m_content = nullptr;
+    int m_heightLimit = QWIDGETSIZE_MAX;
 };
 
 } // namespace TideWarden::SettingsWindow

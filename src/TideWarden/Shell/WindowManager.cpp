@@ -8,7 +8,6 @@
 
 #include <QAction>
 #include <QCloseEvent>
-#include <QGuiApplication>
 #include <QMouseEvent>
 #include <QScreen>
 #include <QWidget>
@@ -35,9 +34,14 @@ UpdateControls updateControls()
             [&checker] { checker.checkForUpdates(); }};
 }
 
+// Before the window manager has framed a window its frame is unknown; this much is kept
+// free for a title bar and the frame's borders meanwhile.
+constexpr int assumedFrameHeight = 40;
+
 // A top-level window around one content view, at a fixed width, its height following
-// the content's with its top edge in place; neither resizable nor maximizable. Closing
-// only hides it.
+// the content's with its top edge in place, and kept inside the available area of its
+// screen, where it is centred when built; neither resizable nor maximizable. Closing only
+// hides it.
 class HostWindow : public QWidget
 {
 public:
@@ -48,20 +52,51 @@ public:
         bool movedByBackground;
     };
 
-    HostWindow(QWidget *content, QSize initial, Style style, std::function<void()> onClose = {})
+    // `limitHeight`, where given, is told the most the content may be tall on the window's
+    // screen, whenever that changes.
+    HostWindow(QWidget *content, QSize initial, Style style, std::function<void()> onClose = {},
+               std::function<void(int)> limitHeight = {})
         : QWidget(nullptr, flagsFor(style)), m_content(content), m_style(style),
-          m_onClose(std::move(onClose))
+          m_onClose(std::move(onClose)), m_limitHeight(std::move(limitHeight))
     {
         setAttribute(Qt::WA_DeleteOnClose, false);
         m_content->setParent(this);
         // Equal least and greatest sizes tell the window manager that it is not resizable.
         setFixedSize(initial);
-        auto *fit = new ContentFit(m_content, this, initial.width(),
-                                   [this](int height) { setFixedSize(width(), height); });
-        fit->check();
+        m_fit = new ContentFit(m_content, this, initial.width(), [this](int height) {
+            setFixedSize(width(), height);
+            keepOnScreen();
+        });
+        fitScreen();
+        centre();
+    }
+
+    // Fits the content to the room the screen leaves and moves the window inside it.
+    void fitScreen()
+    {
+        const QScreen *screen = this->screen();
+        if (!screen)
+            return;
+        if (m_limitHeight)
+            m_limitHeight(screen->availableGeometry().height() - frameHeight());
+        m_fit->check();
+        keepOnScreen();
     }
 
 protected:
+    void showEvent(QShowEvent *event) override
+    {
+        followScreen();
+        fitScreen();
+        QWidget::showEvent(event);
+    }
+    // The window manager's frame becomes known once it has framed the window.
+    void moveEvent(QMoveEvent *event) override
+    {
+        QWidget::moveEvent(event);
+        if (frameHeight() != m_fittedFrameHeight)
+            fitScreen();
+    }
     void resizeEvent(QResizeEvent *event) override
     {
         m_content->setGeometry(rect());
@@ -105,20 +140,77 @@ private:
         return flags;
     }
 
+    // The frame's height above and below the content, as far as it is known.
+    int frameHeight() const
+    {
+        const QMargins frame = windowHandle() ? windowHandle()->frameMargins() : QMargins();
+        return frame.isNull() ? assumedFrameHeight : frame.top() + frame.bottom();
+    }
+
+    // Moved to another screen, or the screen's panels changed: fitted again.
+    void followScreen()
+    {
+        QWindow *window = windowHandle();
+        if (!window || m_followsScreen)
+            return;
+        m_followsScreen = true;
+        const auto watch = [this](QScreen *screen) {
+            disconnect(m_screenConnection);
+            if (screen)
+                m_screenConnection = connect(screen, &QScreen::availableGeometryChanged, this,
+                                             &HostWindow::fitScreen);
+        };
+        watch(window->screen());
+        connect(window, &QWindow::screenChanged, this, [this, watch](QScreen *screen) {
+            watch(screen);
+            fitScreen();
+        });
+    }
+
+    // The window with its frame, as far as that is known.
+    QRect frameRect() const
+    {
+        return {pos(), QSize(frameGeometry().width(), height() + frameHeight())};
+    }
+
+    // Only at creation: later openings keep the place the user left the window at.
+    void centre()
+    {
+        if (const QScreen *screen = this->screen()) {
+            QRect frame = frameRect();
+            frame.moveCenter(screen->availableGeometry().center());
+            move(frame.topLeft());
+        }
+    }
+
+    // Only a window that would leave the available area moves, as little as that needs;
+    // one taller than the area keeps its top edge at the area's top.
+    void keepOnScreen()
+    {
+        const QScreen *screen = this->screen();
+        if (!screen)
+            return;
+        m_fittedFrameHeight = frameHeight();
+        const QRect area = screen->availableGeometry();
+        const QRect frame = frameRect();
+        const int x =
+            std::max(area.left(), std::min(frame.left(), area.right() + 1 - frame.width()));
+        const int y =
+            std::max(area.top(), std::min(frame.top(), area.bottom() + 1 - frame.height()));
+        if (QPoint(x, y) != frame.topLeft())
+            move(x, y);
+    }
+
     QWidget *m_content;
     Style m_style;
     std::function<void()> m_onClose;
+    std::function<void(int)> m_limitHeight;
+    ContentFit *m_fit = nullptr;
+    bool m_followsScreen = false;
+    QMetaObject::Connection m_screenConnection;
+    int m_fittedFrameHeight = 0;
     std::optional<QPoint> m_dragOffset;
 };
-
-void centre(QWidget *window)
-{
-    if (QScreen *screen = QGuiApplication::primaryScreen()) {
-        QRect frame = window->frameGeometry();
-        frame.moveCenter(screen->availableGeometry().center());
-        window->move(frame.topLeft());
-    }
-}
 
 void bringToFront(QWidget *window)
 {
@@ -152,11 +244,12 @@ void WindowManager::showSettings(std::optional<SettingsTab> tab)
         m_nav.setTab(*tab);
     if (!m_settingsWindow) {
         auto *content = new SettingsView(m_nav, m_settings, m_store, updateControls());
-        m_settingsWindow = new HostWindow(content, QSize(settingsWidth, settingsInitialHeight),
-                                          {.minimizable = true, .movedByBackground = false});
+        m_settingsWindow =
+            new HostWindow(content, QSize(settingsWidth, settingsInitialHeight),
+                           {.minimizable = true, .movedByBackground = false}, {},
+                           [content](int height) { content->setHeightLimit(height); });
         m_settingsWindow->setObjectName(u"settingsWindow"_s);
         m_settingsWindow->addActions(m_actions);
-        centre(m_settingsWindow);
     }
     updateTitle();
     bringToFront(m_settingsWindow);
@@ -176,7 +269,6 @@ void WindowManager::showWelcome()
         // A space: an empty title would show the program's name instead.
         m_welcomeWindow->setWindowTitle(u" "_s);
         m_welcomeWindow->addActions(m_actions);
-        centre(m_welcomeWindow);
     }
     bringToFront(m_welcomeWindow);
 }
