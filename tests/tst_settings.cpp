@@ -4,6 +4,7 @@
 #include "PortScanner.h"
 #include "ProcessKiller.h"
 #include "ProjectResolver.h"
+#include "ReadOnlyFolder.h"
 
 #include <QDir>
 #include <QFile>
@@ -13,9 +14,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <linux/capability.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <functional>
@@ -76,33 +75,6 @@ QJsonObject defaultsWith(const QJsonObject &changes)
         object.insert(member.key(), member.value());
     return object;
 }
-
-// Root passes every permission check while it holds CAP_DAC_OVERRIDE; this drops the
-// capability from the calling thread's effective set for as long as the object lives.
-class WithoutDacOverride
-{
-public:
-    WithoutDacOverride()
-    {
-        if (syscall(SYS_capget, &m_header, m_saved) != 0)
-            return;
-        __user_cap_data_struct lowered[2] = {m_saved[0], m_saved[1]};
-        lowered[0].effective &= ~(1u << CAP_DAC_OVERRIDE);
-        m_changed = syscall(SYS_capset, &m_header, lowered) == 0;
-    }
-    ~WithoutDacOverride()
-    {
-        if (m_changed)
-            syscall(SYS_capset, &m_header, m_saved);
-    }
-    WithoutDacOverride(const WithoutDacOverride &) = delete;
-    WithoutDacOverride &operator=(const WithoutDacOverride &) = delete;
-
-private:
-    __user_cap_header_struct m_header{_LINUX_CAPABILITY_VERSION_3, 0};
-    __user_cap_data_struct m_saved[2] = {};
-    bool m_changed = false;
-};
 
 } // namespace
 
@@ -423,7 +395,7 @@ private slots:
             writeAll(earlier(name), "earlier");
 
         AppSettings holder(SettingsData::load(), true);
-        QSignalSpy refused(&holder, &AppSettings::saveRefused);
+        QSignalSpy refusals(&holder, &AppSettings::saveStateChanged);
         holder.update([](SettingsData &d) { d.playSound = true; });
         QVERIFY(QFileInfo(m_path).isFile());
         QCOMPARE(SettingsData::load().playSound, true);
@@ -436,7 +408,7 @@ private slots:
 
         holder.update([](SettingsData &d) { d.playSound = false; });
         QCOMPARE(SettingsData::load().playSound, false);
-        QCOMPARE(refused.count(), 0);
+        QCOMPARE(refusals.count(), 0);
     }
 
     void saveIntoReadOnlyFolderKeepsPreviousDocument()
@@ -448,42 +420,38 @@ private slots:
         QVERIFY(!before.isEmpty());
 
         const QString folder = QFileInfo(m_path).path();
-        QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner));
-        {
-            WithoutDacOverride unprivileged;
-            QFile probe(folder + u"/probe"_s);
-            if (probe.open(QIODevice::WriteOnly)) {
-                probe.remove();
-                QFile::setPermissions(folder,
-                                      QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-                QSKIP("this process may write into a read-only folder (CAP_DAC_OVERRIDE cannot be "
-                      "dropped)");
-            }
-            AppSettings holder(previous, true);
-            QSignalSpy changed(&holder, &AppSettings::dataChanged);
-            QSignalSpy refused(&holder, &AppSettings::saveRefused);
-            holder.update([](SettingsData &d) { d.refresh = RefreshMode::onOpen; });
-            QCOMPARE(changed.count(), 1);
-            QCOMPARE(holder.data().refresh, RefreshMode::onOpen);
-            // Told once, not at every change that cannot be saved either.
-            holder.update([](SettingsData &d) { d.playSound = true; });
-            QCOMPARE(refused.count(), 1);
-            QCOMPARE(readAll(m_path), before);
-            QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden),
-                     QStringList{u"settings.v1.json"_s});
+        ReadOnlyFolder readOnly(folder);
+        if (!readOnly.error().isEmpty())
+            QSKIP(qPrintable(readOnly.error()));
+        AppSettings holder(previous, true);
+        QSignalSpy changed(&holder, &AppSettings::dataChanged);
+        QSignalSpy refusals(&holder, &AppSettings::saveStateChanged);
+        holder.update([](SettingsData &d) { d.refresh = RefreshMode::onOpen; });
+        QCOMPARE(changed.count(), 1);
+        QCOMPARE(holder.data().refresh, RefreshMode::onOpen);
+        QVERIFY(holder.savesRefused());
+        // Announced once, not at every change that cannot be saved either.
+        holder.update([](SettingsData &d) { d.playSound = true; });
+        QCOMPARE(refusals.count(), 1);
+        QVERIFY(holder.savesRefused());
+        QCOMPARE(readAll(m_path), before);
+        QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden),
+                 QStringList{u"settings.v1.json"_s});
 
-            // Writable again, the next change saves the whole document; a later refusal
-            // is told again.
-            QVERIFY(QFile::setPermissions(folder,
-                                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
-            holder.update([](SettingsData &d) { d.playSound = false; });
-            QCOMPARE(SettingsData::load().refresh, RefreshMode::onOpen);
-            QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner));
-            holder.update([](SettingsData &d) { d.playSound = true; });
-            QCOMPARE(refused.count(), 2);
-        }
-        QVERIFY(
-            QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        // Writable again, the next change saves the whole document, the earlier changes
+        // with it; a later refusal is announced again.
+        QVERIFY(readOnly.setWritable(true));
+        holder.update([](SettingsData &d) { d.showSystem = true; });
+        QCOMPARE(refusals.count(), 2);
+        QVERIFY(!holder.savesRefused());
+        const SettingsData saved = SettingsData::load();
+        QCOMPARE(saved.refresh, RefreshMode::onOpen);
+        QCOMPARE(saved.playSound, true);
+        QCOMPARE(saved.showSystem, true);
+        QVERIFY(readOnly.setWritable(false));
+        holder.update([](SettingsData &d) { d.playSound = false; });
+        QCOMPARE(refusals.count(), 3);
+        QVERIFY(holder.savesRefused());
     }
 
     void derivedRecords_data()

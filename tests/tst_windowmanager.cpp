@@ -8,7 +8,10 @@
 #include "ContentFit.h"
 #include "DesktopSession.h"
 #include "FixedStore.h"
+#include "NotificationServerStandIn.h"
+#include "Notifier.h"
 #include "PopoverPanel.h"
+#include "ReadOnlyFolder.h"
 #include "SettingsRows.h"
 #include "SettingsView.h"
 #include "StatusItemController.h"
@@ -113,6 +116,38 @@ QString xdotool(const QStringList &arguments)
     return {};
 }
 
+// A click of the pointer's first button on the middle of `control`, as the X server has it.
+QString clickOn(const QWidget *control)
+{
+    const QWidget *window = control->window();
+    const QPoint at = mappedTopLeft(window) + control->mapTo(window, control->rect().center());
+    return xdotool(
+        {u"mousemove"_s, QString::number(at.x()), QString::number(at.y()), u"click"_s, u"1"_s});
+}
+
+// The mapped window as the X server shows it, in the light and the dark appearance, written
+// into the build folder as NAME-light.png and NAME-dark.png.
+void photograph(const QWidget *window, const QString &name)
+{
+    const auto grab = [window] {
+        const QPoint at = mappedTopLeft(window);
+        return window->screen()
+            ->grabWindow(0, at.x(), at.y(), window->width(), window->height())
+            .toImage();
+    };
+    QDir().mkpath(QStringLiteral(SCREENS_DIR));
+    for (const Views::Scheme scheme : {Views::Scheme::light, Views::Scheme::dark}) {
+        Views::Appearance::apply(scheme);
+        const bool dark = scheme == Views::Scheme::dark;
+        // The top left corner, drawn in the appearance's colour once the window repainted.
+        QTRY_COMPARE(grab().pixelColor(2, 2).lightness() < 128, dark);
+        const QString file =
+            u"%1/%2-%3.png"_s.arg(QStringLiteral(SCREENS_DIR), name, dark ? u"dark"_s : u"light"_s);
+        QVERIFY(grab().save(file));
+    }
+    Views::Appearance::apply(Views::Scheme::light);
+}
+
 } // namespace
 
 class WindowManagerTest : public QObject
@@ -131,7 +166,9 @@ private slots:
     void launchFollowsTheAutostartEntry_data();
     void launchFollowsTheAutostartEntry();
     void loginItemFailureShowsToastOnce();
-    void refusedSaveShowsToastOnce();
+    void refusedSaveIsToldWhereNoWindowShowsIt();
+    void refusedSaveIsShownInTheWindow_data();
+    void refusedSaveIsShownInTheWindow();
     void notInstalledLeavesLoginItem();
     void mainMenuShortcutsOnPanelAndWindows();
     void settingsWindowHidesPanel_data();
@@ -388,25 +425,143 @@ void WindowManagerTest::loginItemFailureShowsToastOnce()
     QCOMPARE(delegate->store()->toast()->text, u"Couldn't change launch at login"_s);
 }
 
-void WindowManagerTest::refusedSaveShowsToastOnce()
+// Where no window shows it, a refusal to save is a desktop notice, whatever the alert style,
+// and a toast while the panel is open; once per refusal, not at every change refused.
+void WindowManagerTest::refusedSaveIsToldWhereNoWindowShowsIt()
 {
+    PrivateBus bus;
+    QVERIFY2(bus.error().isEmpty(), qPrintable(bus.error()));
+    NotificationServerStandIn server(bus.address(), {u"body"_s});
+    BusClient client(bus.address());
     // A file where the settings folder belongs: nothing can be saved, also by root, and the
     // program does not move the user's file away.
-    QFile blocker(QFileInfo(SettingsData::storagePath()).path());
-    QVERIFY(blocker.open(QIODevice::WriteOnly));
-    blocker.close();
+    const QString folder = QFileInfo(SettingsData::storagePath()).path();
+    const auto block = [&folder](bool blocked) {
+        if (!blocked)
+            return QFile::remove(folder);
+        QDir(folder).removeRecursively();
+        QFile blocker(folder);
+        return blocker.open(QIODevice::WriteOnly);
+    };
+    QVERIFY(block(true));
     SettingsData data;
     data.hasOnboarded = true;
+    data.notificationStyle = NotificationStyle::badgeOnly;
     auto delegate = launched(data, /*runsInstalled=*/false);
-    QVERIFY(!delegate->store()->toast());
+    Notifier::shared().connectTo(client.bus());
 
     delegate->settings().update([](SettingsData &d) { d.playSound = true; });
-    QVERIFY(delegate->store()->toast());
-    QCOMPARE(delegate->store()->toast()->text, u"Couldn't save settings"_s);
-    QSignalSpy toasts(delegate->store(), &PortStore::toastChanged);
+    QTRY_COMPARE(server.received().size(), 1);
+    QCOMPARE(server.received().first().title, u"Couldn't save settings"_s);
+    QVERIFY2(server.received().first().body.contains(folder),
+             qPrintable(server.received().first().body));
+    QVERIFY(!delegate->store()->toast());
+    // Refused again: nothing more. Saved, then refused: told again.
+    delegate->settings().update([](SettingsData &d) { d.showSystem = true; });
+    QVERIFY(block(false));
+    delegate->settings().update([](SettingsData &d) { d.mergeSockets = false; });
+    QVERIFY(block(true));
     delegate->settings().update([](SettingsData &d) { d.playSound = false; });
-    QVERIFY(!toasts.wait(200));
-    QCOMPARE(fileContents(blocker.fileName()), QByteArray());
+    QTRY_COMPARE(server.received().size(), 2);
+
+    // With the panel open, the panel tells it.
+    delegate->statusController()->show();
+    QTRY_VERIFY(delegate->statusController()->isPanelVisible());
+    QVERIFY(block(false));
+    delegate->settings().update([](SettingsData &d) { d.playSound = true; });
+    QVERIFY(block(true));
+    delegate->settings().update([](SettingsData &d) { d.playSound = false; });
+    QTRY_VERIFY(delegate->store()->toast());
+    QCOMPARE(delegate->store()->toast()->text, u"Couldn't save settings"_s);
+    client.settle();
+    QCOMPARE(server.received().size(), 2);
+    QCOMPARE(fileContents(folder), QByteArray());
+}
+
+void WindowManagerTest::refusedSaveIsShownInTheWindow_data()
+{
+    QTest::addColumn<bool>("welcome");
+    QTest::newRow("settings window") << false;
+    QTest::newRow("welcome window") << true;
+}
+
+// A change made in a window while the config folder is read-only: the window says so from
+// that click on, for as long as saves are refused, and nothing is lost once one goes through.
+void WindowManagerTest::refusedSaveIsShownInTheWindow()
+{
+    QFETCH(bool, welcome);
+    if (QGuiApplication::platformName() != u"xcb"_s) {
+        const QString failure =
+            rerunOnXServer(QTest::currentTestFunction(), {1280, 800}, QTest::currentDataTag());
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
+        return;
+    }
+    NotificationServerStandIn server(qEnvironmentVariable("DBUS_SESSION_BUS_ADDRESS"), {u"body"_s});
+    BusClient client(qEnvironmentVariable("DBUS_SESSION_BUS_ADDRESS"));
+    SettingsData data;
+    data.hasOnboarded = !welcome;
+    QVERIFY(data.save() == SettingsData::Saved::written);
+    const QByteArray stored = fileContents(SettingsData::storagePath());
+    ReadOnlyFolder readOnly(QFileInfo(SettingsData::storagePath()).path());
+    if (!readOnly.error().isEmpty())
+        QSKIP(qPrintable(readOnly.error()));
+    auto delegate = launched(SettingsData::load(), /*runsInstalled=*/false);
+    Notifier::shared().connectTo(client.bus());
+
+    QWidget *window = nullptr;
+    QAbstractButton *control = nullptr;
+    if (welcome) {
+        window = delegate->windows()->welcomeWindow();
+        control = window->findChild<SettingsWindow::WelcomeView *>()->loginCheckBox();
+    } else {
+        delegate->windows()->showSettings(SettingsTab::general);
+        window = delegate->windows()->settingsWindow();
+        for (auto *row : window->findChildren<SettingsWindow::SToggleRow *>()) {
+            const auto *title = row->findChild<Views::ColorLabel *>(u"rowTitle"_s);
+            if (title && title->text() == u"Badge icon on conflict or stale server"_s)
+                control = row->toggle();
+        }
+    }
+    QVERIFY(control);
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    const auto *line = window->findChild<QWidget *>(u"saveRefusal"_s);
+    QVERIFY(line);
+    QVERIFY(!line->isVisible());
+    const auto *content = window->findChildren<QWidget *>(Qt::FindDirectChildrenOnly).first();
+    const auto fitted = [&] {
+        return window->height() == ContentFit::fittingHeight(content, window->width());
+    };
+
+    const bool before = control->isChecked();
+    QCOMPARE(clickOn(control), QString());
+    QTRY_VERIFY(line->isVisible());
+    QCOMPARE(control->isChecked(), !before);
+    // The window grew to hold the line; the document on disk is as it was.
+    QTRY_VERIFY(fitted());
+    QVERIFY(line->mapTo(window, QPoint(0, line->height())).y() <= window->height());
+    QCOMPARE(fileContents(SettingsData::storagePath()), stored);
+    photograph(window, welcome ? u"welcome-save-refused"_s : u"settings-save-refused"_s);
+    if (QTest::currentTestFailed())
+        return;
+
+    // It stays while saves are refused.
+    QCOMPARE(clickOn(control), QString());
+    QTRY_COMPARE(control->isChecked(), before);
+    QCoreApplication::processEvents();
+    QVERIFY(line->isVisible());
+    // Told where the change was made: no toast for a hidden panel, no desktop notice.
+    QVERIFY(!delegate->store()->toast());
+    client.settle();
+    QVERIFY(server.received().isEmpty());
+
+    // The folder writable again, the next change saves every change and the line goes.
+    QVERIFY(readOnly.setWritable(true));
+    QCOMPARE(clickOn(control), QString());
+    QTRY_VERIFY(!line->isVisible());
+    QTRY_VERIFY(fitted());
+    QCOMPARE(control->isChecked(), !before);
+    const SettingsData saved = SettingsData::load();
+    QCOMPARE(welcome ? saved.launchAtLogin : saved.badgeOnConflict, !before);
 }
 
 void WindowManagerTest::notInstalledLeavesLoginItem()
@@ -603,23 +758,7 @@ void WindowManagerTest::settingsWindowFitsItsScreen()
         return;
     windows.showSettings(SettingsTab::general);
     QTRY_COMPARE(window->height(), ContentFit::fittingHeight(view, 620));
-    const auto photograph = [window] {
-        const QPoint at = mappedTopLeft(window);
-        return window->screen()
-            ->grabWindow(0, at.x(), at.y(), window->width(), window->height())
-            .toImage();
-    };
-    QDir().mkpath(QStringLiteral(SCREENS_DIR));
-    for (const Views::Scheme scheme : {Views::Scheme::light, Views::Scheme::dark}) {
-        Views::Appearance::apply(scheme);
-        const bool dark = scheme == Views::Scheme::dark;
-        // The tab bar's corner, drawn in the appearance's colour once the window repainted.
-        QTRY_COMPARE(photograph().pixelColor(2, 2).lightness() < 128, dark);
-        const QString name = dark ? u"dark"_s : u"light"_s;
-        QVERIFY(photograph().save(QStringLiteral(SCREENS_DIR "/settings-1366x768-") + name +
-                                  u".png"_s));
-    }
-    Views::Appearance::apply(Views::Scheme::light);
+    photograph(window, u"settings-1366x768"_s);
 }
 
 QTEST_MAIN(WindowManagerTest)

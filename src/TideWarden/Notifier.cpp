@@ -107,6 +107,12 @@ void Notifier::post(const QString &title, const QString &body)
         send(content(title, body), std::nullopt);
 }
 
+void Notifier::postProblem(const QString &title, const QString &body)
+{
+    if (m_server)
+        send({.title = title, .body = body}, std::nullopt);
+}
+
 void Notifier::postConflict(const PortConflict &conflict)
 {
     if (!allowed())

@@ -12,8 +12,8 @@
 // port stops that process and no other.
 //
 // Nothing is posted until the notifier is connected to a bus (activate() does that for an
-// installed program), a settings holder is attached and the notification style is not
-// badge-only. Posting never waits and never fails visibly.
+// installed program); alerts also need a settings holder and a notification style that is
+// not badge-only. Posting never waits and never fails visibly.
 
 #include "PortStore.h"
 
@@ -52,6 +52,9 @@ public:
     void offerBeforeSleep(const QDBusConnection &systemBus);
 
     void post(const QString &title, const QString &body);
+    // A problem of the program itself rather than an alert: posted whatever the alert style,
+    // without a sound.
+    void postProblem(const QString &title, const QString &body);
     void postConflict(const TideWardenKit::PortConflict &conflict);
     void postSleepOffer(int count);
 

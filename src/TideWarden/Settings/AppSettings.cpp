@@ -1,10 +1,15 @@
 #include "AppSettings.h"
 
 #include "PortScanner.h"
+#include "Presentation.h"
 #include "ProcessKiller.h"
+
+#include <QFileInfo>
 
 #include <algorithm>
 #include <csignal>
+
+using namespace Qt::StringLiterals;
 
 namespace TideWarden {
 
@@ -43,15 +48,29 @@ void AppSettings::setData(SettingsData data)
 
 void AppSettings::commit()
 {
+    // A document that cannot be encoded is written nowhere and says nothing of the folder.
     if (m_persist) {
         const SettingsData::Saved saved = m_data.save();
-        const bool refusedNow = saved == SettingsData::Saved::refused && !m_refusing;
-        if (saved != SettingsData::Saved::unencodable)
-            m_refusing = saved == SettingsData::Saved::refused;
-        if (refusedNow)
-            emit saveRefused();
+        if (saved != SettingsData::Saved::unencodable &&
+            (saved == SettingsData::Saved::refused) != m_refusing) {
+            m_refusing = !m_refusing;
+            emit saveStateChanged();
+        }
     }
     emit dataChanged();
+}
+
+QString AppSettings::refusalTitle()
+{
+    return u"Couldn't save settings"_s;
+}
+
+QString AppSettings::refusalDetail()
+{
+    const QString folder =
+        Presentation::abbreviatingHome(QFileInfo(SettingsData::storagePath()).path());
+    return u"Tide Warden can't write to %1. Your changes last until it quits; the next change "
+           u"saves them all once the folder can be written."_s.arg(folder);
 }
 
 TideWardenKit::ScanOptions AppSettings::scanOptions() const

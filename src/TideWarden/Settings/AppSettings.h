@@ -43,11 +43,18 @@ public:
     TideWardenKit::KillOptions killOptions() const;
     TideWardenKit::FilterRules filterRules() const;
 
+    // From a refused save (a read-only config folder, say) until one goes through again:
+    // meanwhile the changes live in memory only, and each change tries again to save the
+    // whole document.
+    bool savesRefused() const { return m_refusing; }
+    // What the user is told while saves are refused.
+    static QString refusalTitle();
+    static QString refusalDetail();
+
 signals:
     void dataChanged();
-    // A save was refused (a read-only config folder, say) after the previous one went
-    // through: the change stays in memory only. Told once, not on every later refusal.
-    void saveRefused();
+    // savesRefused() changed; announced before the change's dataChanged().
+    void saveStateChanged();
 
 private:
     void commit();

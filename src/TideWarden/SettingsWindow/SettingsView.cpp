@@ -2,6 +2,7 @@
 
 #include "Accessibility.h"
 #include "AlertsTab.h"
+#include "AppSettings.h"
 #include "Fonts.h"
 #include "GeneralTab.h"
 #include "Icons.h"
@@ -9,6 +10,7 @@
 #include "Painting.h"
 #include "PortsTab.h"
 #include "ProjectsTab.h"
+#include "SaveRefusalLine.h"
 #include "ScrollArea.h"
 #include "Theme.h"
 
@@ -118,13 +120,16 @@ SettingsView::SettingsView(SettingsNav &nav, AppSettings &settings, PortStore &s
                            std::optional<UpdateControls> updates, QWidget *parent)
     : QWidget(parent), m_nav(nav), m_settings(settings), m_store(store),
       m_updates(std::move(updates)), m_tabBar(new TabBar(nav, this)),
-      m_scroll(new QScrollArea(this))
+      m_refusal(new SaveRefusalLine(settings, viewWidth, 24, this)), m_scroll(new QScrollArea(this))
 {
     setFixedWidth(viewWidth);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->addWidget(m_tabBar);
+    layout->addWidget(m_refusal);
+    // The line takes its room from the scroll area.
+    connect(&settings, &AppSettings::saveStateChanged, this, &SettingsView::fitHeight);
     Views::ScrollArea::prepare(m_scroll);
     m_scroll->setFixedHeight(400);
     layout->addWidget(m_scroll);
@@ -186,7 +191,7 @@ void SettingsView::setHeightLimit(int height)
 }
 
 // The scroll area as tall as the padded tab at the window's width, but no taller than 720
-// nor than the height limit leaves below the bar.
+// nor than the height limit leaves below the bar and the refusal line.
 void SettingsView::fitHeight()
 {
     QWidget *page = m_scroll->widget();
@@ -196,7 +201,8 @@ void SettingsView::fitHeight()
     layout->activate();
     const int content = layout->hasHeightForWidth() ? layout->totalHeightForWidth(viewWidth)
                                                     : layout->totalSizeHint().height();
-    const int room = m_heightLimit - m_tabBar->sizeHint().height();
+    const int room = m_heightLimit - m_tabBar->sizeHint().height() -
+                     (m_refusal->isHidden() ? 0 : m_refusal->sizeHint().height());
     const int tallest = std::clamp(room, minimumScrollHeight, maximumScrollHeight);
     m_scroll->setFixedHeight(std::min(content, tallest));
     m_scroll->setVerticalScrollBarPolicy(content > tallest ? Qt::ScrollBarAsNeeded

@@ -1,10 +1,10 @@
 #pragma once
 
 // The settings window's content: a bar of tab buttons over a scroll area that shows the
-// selected tab. The scroll area is as tall as the tab, up to 720 pixels and up to what the
-// window's screen leaves; taller tabs scroll. A tab is built afresh each time it is selected, so
-// its selection, typed text and open forms start over; while it is shown, settings changes update
-// it in place.
+// selected tab, and between them, while settings cannot be saved, a line that says so. The scroll
+// area is as tall as the tab, up to 720 pixels and up to what the window's screen leaves; taller
+// tabs scroll. A tab is built afresh each time it is selected, so its selection, typed text and
+// open forms start over; while it is shown, settings changes update it in place.
 
 #include "AboutTab.h"
 #include "SettingsNav.h"
@@ -53,6 +53,7 @@ private:
     PortStore &m_store;
     std::optional<UpdateControls> m_updates;
     QWidget *m_tabBar;
+    QWidget *m_refusal;
     QScrollArea *m_scroll;
     QWidget *m_content = nullptr;
     int m_heightLimit = QWIDGETSIZE_MAX;

@@ -7,6 +7,7 @@
 #include "Icons.h"
 #include "PaintedButton.h"
 #include "Painting.h"
+#include "SaveRefusalLine.h"
 #include "SettingsRows.h"
 #include "Theme.h"
 
@@ -143,6 +144,7 @@ WelcomeView::WelcomeView(AppSettings &settings, std::function<void()> onStart, Q
     layout->setSpacing(0);
     layout->addWidget(header());
     layout->addWidget(features());
+    layout->addWidget(new SaveRefusalLine(settings, viewWidth, 20, this));
     layout->addWidget(bottomBar(settings));
     for (const QKeySequence &key : {QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter)}) {
         auto *shortcut = new QShortcut(key, this);

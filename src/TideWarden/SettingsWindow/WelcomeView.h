@@ -2,7 +2,8 @@
 
 // The welcome window's content on first start: the mark and a one-line pitch, three
 // feature rows, and a bottom bar with the launch-at-login checkbox and "Get Started", which
-// Return triggers too. The checkbox writes the setting; the button runs the given action.
+// Return triggers too; above the bar, while settings cannot be saved, a line that says so. The
+// checkbox writes the setting; the button runs the given action.
 
 #include <QAbstractButton>
 #include <QWidget>

@@ -52,9 +52,14 @@ void AppDelegate::launch()
     startUpdateChecker();
     installMainMenu();
     m_store = std::make_unique<PortStore>(m_settings, m_environment.engine);
-    // A change that cannot be saved is lost at the next start: the user hears of it once.
-    connect(&m_settings, &AppSettings::saveRefused, this,
-            [this] { m_store->showToast(u"Couldn't save settings"_s); });
+    // Told once the windows and the panel have opened or closed as the refused change did.
+    connect(&m_settings, &AppSettings::saveStateChanged, this, [this] {
+        if (!m_settings.savesRefused())
+            return;
+        QMetaObject::invokeMethod(
+            this, [this, refusal = ++m_refusals] { tellRefusedSave(refusal); },
+            Qt::QueuedConnection);
+    });
     m_windows = new WindowManager(*m_store, m_settings, this);
     m_windows->setWindowActions(m_mainMenu);
     m_store->showSettings = [windows = QPointer(m_windows)] {
@@ -175,6 +180,20 @@ void AppDelegate::adoptLoginItem()
     m_appliedLogin = enabled;
     if (m_settings.data().launchAtLogin != enabled)
         m_settings.update([enabled](SettingsData &data) { data.launchAtLogin = enabled; });
+}
+
+// Changes that cannot be saved are lost at the next start, so the user hears of it where
+// they are, once per refusal: the settings and welcome windows show it themselves for as
+// long as it lasts; the panel, when shown, gets a toast; with neither, a desktop notice.
+// A refusal that has ended, or that a later one follows, needs no word of its own.
+void AppDelegate::tellRefusedSave(int refusal)
+{
+    if (refusal != m_refusals || !m_settings.savesRefused())
+        return;
+    if (m_statusController->isPanelVisible())
+        m_store->showToast(AppSettings::refusalTitle());
+    else if (!m_windows->showsWindow())
+        Notifier::shared().postProblem(AppSettings::refusalTitle(), AppSettings::refusalDetail());
 }
 
 void AppDelegate::applySettings()

@@ -69,6 +69,7 @@ private:
     void observeSettings();
     void subscribeToSleep();
 
+    void tellRefusedSave(int refusal);
     void applySettings();
     void applyHotKey();
     void applyLoginItem();
@@ -83,6 +84,8 @@ private:
     // What applySettings() applied last; absent before its first run.
     std::optional<std::optional<HotKeyCombo>> m_appliedHotKey;
     std::optional<bool> m_appliedLogin;
+    // How many times saving has gone from working to refused.
+    int m_refusals = 0;
 };
 
 } // namespace TideWarden

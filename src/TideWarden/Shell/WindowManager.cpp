@@ -282,6 +282,14 @@ void WindowManager::finishWelcome()
         onWelcomeFinished();
 }
 
+bool WindowManager::showsWindow() const
+{
+    const auto shown = [](const QWidget *window) {
+        return window && window->isVisible() && !window->isMinimized();
+    };
+    return shown(m_settingsWindow) || shown(m_welcomeWindow);
+}
+
 void WindowManager::updateTitle()
 {
     if (m_settingsWindow)

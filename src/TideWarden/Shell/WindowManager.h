@@ -44,6 +44,8 @@ public:
 
     QWidget *settingsWindow() const { return m_settingsWindow; }
     QWidget *welcomeWindow() const { return m_welcomeWindow; }
+    // The settings or the welcome window is on the screen, not minimized.
+    bool showsWindow() const;
 
     // Set by the start-up to open the panel.
     std::function<void()> onWelcomeFinished;
