@@ -139,11 +139,19 @@ void photograph(const QWidget *window, const QString &name)
     for (const Views::Scheme scheme : {Views::Scheme::light, Views::Scheme::dark}) {
         Views::Appearance::apply(scheme);
         const bool dark = scheme == Views::Scheme::dark;
-        // The top left corner, drawn in the appearance's colour once the window repainted.
-        QTRY_COMPARE(grab().pixelColor(2, 2).lightness() < 128, dark);
+        // Its top left corner in the appearance's colour, and every control repainted: the
+        // same picture twice in a row.
+        QImage shown;
+        const auto settled = [&] {
+            const QImage now = grab();
+            const bool same = now == shown;
+            shown = now;
+            return same && (now.pixelColor(2, 2).lightness() < 128) == dark;
+        };
+        QTRY_VERIFY(settled());
         const QString file =
             u"%1/%2-%3.png"_s.arg(QStringLiteral(SCREENS_DIR), name, dark ? u"dark"_s : u"light"_s);
-        QVERIFY(grab().save(file));
+        QVERIFY(shown.save(file));
     }
     Views::Appearance::apply(Views::Scheme::light);
 }
