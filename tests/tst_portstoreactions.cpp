@@ -92,6 +92,18 @@ class PortStoreActionsTest : public QObject
                        .toUtf8());
     }
 
+    // Installs an entry for each id of `installed` whose launch the recorder records with the
+    // id as the first argument and `fieldCodes` after it, and chooses `chosen` in `choice`
+    // (nothing when empty).
+    void offerApps(const QStringList &installed, const QString &fieldCodes,
+                   std::optional<QString> SettingsData::*choice, const QString &chosen)
+    {
+        for (const QString &id : installed)
+            writeEntry(id, recorder() + u' ' + id + fieldCodes);
+        if (!chosen.isEmpty())
+            m_settings->update([&](SettingsData &data) { data.*choice = chosen; });
+    }
+
     QString makeFolder(const QString &name, const QStringList &files = {})
     {
         const QString folder = m_root.filePath(u"folders/"_s + name);
@@ -434,10 +446,7 @@ private slots:
         QFETCH(QString, editor);
         QFETCH(QStringList, installed);
         QFETCH(QString, launched);
-        for (const QString &id : installed)
-            writeEntry(id, recorder() + u' ' + id + u" %F"_s);
-        if (!editor.isEmpty())
-            m_settings->update([&](SettingsData &data) { data.editorBundleID = editor; });
+        offerApps(installed, u" %F"_s, &SettingsData::editorBundleID, editor);
         const QString folder = makeFolder(u"-n \"quoted\" 'x' ; rm"_s);
         m_store->openInEditor(listener(3000, u"node"_s, folder));
         if (launched.isEmpty()) {
@@ -470,10 +479,7 @@ private slots:
         QFETCH(QString, terminal);
         QFETCH(QStringList, installed);
         QFETCH(QString, launched);
-        for (const QString &id : installed)
-            writeEntry(id, recorder() + u' ' + id);
-        if (!terminal.isEmpty())
-            m_settings->update([&](SettingsData &data) { data.terminalBundleID = terminal; });
+        offerApps(installed, QString(), &SettingsData::terminalBundleID, terminal);
         const QString bin = m_root.filePath(u"alternatives"_s);
         if (launched == u"x-terminal-emulator") {
             QVERIFY(writeLaunchRecorder(bin + u"/x-terminal-emulator"_s, record()).isEmpty());
