@@ -3,6 +3,7 @@
 // in a temporary XDG data folder, or with the default handler the test sets.
 
 #include "LaunchRecorder.h"
+#include "Listener.h"
 #include "PortStore.h"
 
 #include <QClipboard>
@@ -26,14 +27,11 @@ ListeningPort listener(Port port, const QString &processName = u"node"_s,
                        const std::optional<QString> &root = std::nullopt,
                        const std::optional<QString> &workingDirectory = std::nullopt)
 {
-    ListeningPort l;
-    l.port = port;
-    l.address = u"127.0.0.1"_s;
-    l.pid = 4242;
-    l.processName = processName;
-    l.workingDirectory = workingDirectory;
+    Listener l(port, 4242, processName);
+    if (workingDirectory)
+        l.workingDirectory(*workingDirectory);
     if (root)
-        l.project = TideWardenKit::Project{u"app"_s, *root, u"package.json"_s, std::nullopt};
+        l.project(u"app"_s, *root, u"package.json"_s);
     return l;
 }
 
