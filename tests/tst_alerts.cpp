@@ -3,6 +3,7 @@
 // driven by hand.
 
 #include "FakeClock.h"
+#include "Listener.h"
 #include "PortStore.h"
 #include "TestProcess.h"
 
@@ -20,29 +21,18 @@ namespace {
 
 ListeningPort service(Port port, Pid pid)
 {
-    ListeningPort listener;
-    listener.port = port;
-    listener.address = u"127.0.0.1"_s;
-    listener.pid = pid;
-    listener.processName = u"postgres"_s;
-    listener.executablePath = u"/usr/lib/postgresql/15/bin/postgres"_s;
-    return listener;
+    return Listener(port, pid, u"postgres"_s).executable(u"/usr/lib/postgresql/15/bin/postgres"_s);
 }
 
 ListeningPort project(Port port, Pid pid, const QString &name)
 {
-    ListeningPort listener = service(port, pid);
-    listener.processName = u"node"_s;
-    listener.executablePath = u"/usr/bin/node"_s;
-    listener.project = Project{name, u"/srv/"_s + name, {}, {}};
-    return listener;
+    return Listener(port, pid).executable(u"/usr/bin/node"_s).project(name, u"/srv/"_s + name);
 }
 
 ListeningPort inspector(Port port, Pid pid, const QString &name)
 {
-    ListeningPort listener = project(port, pid, name);
-    listener.arguments = {u"node"_s, u"--inspect"_s, u"server.js"_s};
-    return listener;
+    return Listener(project(port, pid, name))
+        .arguments({u"node"_s, u"--inspect"_s, u"server.js"_s});
 }
 
 PortConflict conflict(Port port, Pid challenger, const QString &challengerName = u"vite"_s)

@@ -1,11 +1,10 @@
 // The light or dark appearance followed from the desktop's colour-scheme preference, with a
 // stand-in for the desktop portal (this machine has none) on a private session bus.
 
-#include "AppDelegate.h"
 #include "Appearance.h"
 #include "ColorSchemeWatcher.h"
 #include "DesktopSession.h"
-#include "FixedStore.h"
+#include "LaunchedApp.h"
 #include "PopoverPanel.h"
 #include "StatusItemController.h"
 #include "ViewShots.h"
@@ -154,18 +153,14 @@ void TestAppearance::runningAppFollowsTheDesktop()
 {
     QTemporaryDir config;
     QVERIFY(config.isValid());
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
-    TideWarden::SettingsData data;
-    data.hasOnboarded = true;
     // The desktop prefers dark before the application starts.
     m_portal->colorScheme = 1;
-    TideWarden::AppDelegate app(data, {false, QString(), emptyMachine()});
-    app.launch();
-    QWidget *panel = app.statusController()->panel();
-    app.statusController()->show();
+    const auto app = launchedApp(config);
+    QWidget *panel = app->statusController()->panel();
+    app->statusController()->show();
     QVERIFY(QTest::qWaitForWindowExposed(panel));
-    app.windows()->showSettings();
-    QWidget *settings = app.windows()->settingsWindow();
+    app->windows()->showSettings();
+    QWidget *settings = app->windows()->settingsWindow();
     QVERIFY(QTest::qWaitForWindowExposed(settings));
 
     // Each change of the desktop's preference recolours the open windows at once.

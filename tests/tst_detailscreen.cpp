@@ -4,6 +4,7 @@
 #include "DetailText.h"
 #include "FixedStore.h"
 #include "Formatting.h"
+#include "Listener.h"
 #include "Presentation.h"
 #include "ReadingOrder.h"
 #include "ViewShots.h"
@@ -40,15 +41,10 @@ namespace {
 
 ListeningPort listenerWith(const QStringList &arguments, const std::optional<QString> &root)
 {
-    ListeningPort listener;
-    listener.port = 5173;
-    listener.address = u"127.0.0.1"_s;
-    listener.pid = 4242;
-    listener.processName = u"node"_s;
-    listener.executablePath = u"/usr/bin/node"_s;
-    listener.arguments = arguments;
+    Listener listener(5173);
+    listener.executable(u"/usr/bin/node"_s).arguments(arguments);
     if (root)
-        listener.project = Project{u"site"_s, *root, {}, {}};
+        listener.project(u"site"_s, *root);
     return listener;
 }
 

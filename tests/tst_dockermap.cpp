@@ -1,4 +1,5 @@
 #include "DockerMapInternal.h"
+#include "Listener.h"
 #include "PortScanner.h"
 #include "TestProcess.h"
 
@@ -97,12 +98,7 @@ const ListeningPort *listenerOf(const QList<ListeningPort> &scan, qint64 pid)
 
 ListeningPort listener(const QString &processName, Port port)
 {
-    ListeningPort l;
-    l.processName = processName;
-    l.port = port;
-    l.pid = 42;
-    l.frameworkVersion = u"1.0"_s;
-    return l;
+    return Listener(port, 42, processName).framework(std::nullopt, u"1.0"_s);
 }
 
 } // namespace

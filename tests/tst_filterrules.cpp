@@ -1,5 +1,5 @@
 #include "FilterRules.h"
-#include "ProjectResolver.h"
+#include "Listener.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -12,20 +12,17 @@ namespace {
 
 ListeningPort listener(const QString &processName, Port port, bool withProject = false)
 {
-    ListeningPort l;
-    l.processName = processName;
-    l.port = port;
+    Listener l(port, 0, processName);
     if (withProject)
-        l.project = Project{u"shop"_s, u"/home/me/shop"_s};
+        l.project(u"shop"_s, u"/home/me/shop"_s);
     return l;
 }
 
 ListeningPort protectedListener(Port port)
 {
-    ListeningPort l = listener(u"sshd"_s, port);
-    l.executablePath = u"/usr/lib/systemd/systemd-resolved"_s;
-    l.protection = ProjectResolver::protection(l.processName, l.executablePath, port);
-    return l;
+    return Listener(listener(u"sshd"_s, port))
+        .executable(u"/usr/lib/systemd/systemd-resolved"_s)
+        .systemProtected();
 }
 
 FilterRules rules(std::initializer_list<HiddenRule> userRules = {}, bool showSystem = false)

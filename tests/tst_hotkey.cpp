@@ -1,8 +1,7 @@
-#include "AppDelegate.h"
 #include "DesktopSession.h"
-#include "FixedStore.h"
 #include "HotKey.h"
 #include "KeyboardTable.h"
+#include "LaunchedApp.h"
 #include "PopoverPanel.h"
 #include "StatusItemController.h"
 
@@ -25,7 +24,6 @@
 #include <cstdlib>
 
 using namespace Qt::StringLiterals;
-using TideWarden::AppDelegate;
 using TideWarden::GlobalHotKey;
 using TideWarden::HotKeyCombo;
 namespace Keyboard = Platform::Keyboard;
@@ -228,20 +226,6 @@ class HotKeyTest : public QObject
         m_typist.type(combo);
         m_typist.type(markerCombo);
         QTRY_VERIFY(marked);
-    }
-
-    // The application as it starts, with the hot key wired to its real panel, on a machine
-    // without listeners and with its settings in a folder of the test's own.
-    std::unique_ptr<AppDelegate> launchedApp(const QTemporaryDir &config)
-    {
-        qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
-        TideWarden::SettingsData data;
-        data.hasOnboarded = true;
-        auto app = std::make_unique<AppDelegate>(
-            data, AppDelegate::Environment{false, QCoreApplication::applicationFilePath(),
-                                           emptyMachine()});
-        app->launch();
-        return app;
     }
 
     // The shortcut held until the panel has answered it, the way a hand lets go only after

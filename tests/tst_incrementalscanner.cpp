@@ -95,12 +95,13 @@ private:
 QString difference(const QList<ListeningPort> &actual, const QList<ListeningPort> &expected)
 {
     const auto line = [](const ListeningPort &l) {
-        return u"  %1 %2 args %3 cwd %4 project %5 parent %6 %7 user %8 sockets %9"_s
-            .arg(l.id(), l.processName, l.arguments.join(u' '),
-                 l.workingDirectory.value_or(QString()), l.project ? l.project->root : QString())
-            .arg(l.parentPID)
-            .arg(l.parentName, l.userName)
-            .arg(l.sockets.size());
+        return u"  %1 %2 exe %3 args %4 cwd %5 project %6 parent %7 %8 user %9"_s
+                   .arg(l.id(), l.processName, l.executablePath, l.arguments.join(u' '),
+                        l.workingDirectory.value_or(QString()),
+                        l.project ? l.project->root : QString())
+                   .arg(l.parentPID)
+                   .arg(l.parentName, l.userName) +
+               u" sockets %1"_s.arg(l.sockets.size());
     };
     QStringList text{u"only in the incremental scan:"_s};
     for (const ListeningPort &l : actual)
@@ -142,6 +143,8 @@ private slots:
     void passedSocketFoundByNextFullScan();
     void socketOfAnUnlistedProcessIsNoNews();
     void optionsChangeMakesAFullScan();
+    void factChangedUnderARunningProcess_data();
+    void factChangedUnderARunningProcess();
     void matchesFullScanUnderChurn();
 
 private:
@@ -249,6 +252,63 @@ void IncrementalScannerTest::optionsChangeMakesAFullScan()
     other.mergeSockets = !other.mergeSockets;
     scanner.scan(other);
     QVERIFY(scanner.lastWork().full);
+}
+
+// One row for each fact of a running process that a poll reads again: each change alters
+// that fact alone, so a poll that missed it would keep the listener as it was. In a change,
+// {copy} stands for a copy of the family's program and {folder} for an empty folder.
+void IncrementalScannerTest::factChangedUnderARunningProcess_data()
+{
+    QTest::addColumn<QStringList>("setup"); // the holder listens before the first scan
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<bool>("needsRoot");
+
+    // Exec'd once, the member runs under the argument vector that the copy keeps.
+    QTest::newRow("executable path")
+        << QStringList{u"listen 0"_s, u"exec 0"_s} << u"exec 0 {copy}"_s << false;
+    QTest::newRow("arguments") << QStringList{u"listen 0"_s} << u"exec 0"_s << false;
+    QTest::newRow("name") << QStringList{u"listen 0"_s} << u"name 0 renamed"_s << false;
+    QTest::newRow("working directory")
+        << QStringList{u"listen 0"_s} << u"chdir 0 {folder}"_s << false;
+    QTest::newRow("parent") << QStringList{u"fork 0"_s, u"listen 1"_s} << u"exit 0"_s << false;
+    QTest::newRow("parent name") << QStringList{u"fork 0"_s, u"listen 1"_s} << u"name 0 renamed"_s
+                                 << false;
+    QTest::newRow("user") << QStringList{u"listen 0"_s} << u"user 0 65534"_s << true;
+}
+
+void IncrementalScannerTest::factChangedUnderARunningProcess()
+{
+    QFETCH(QStringList, setup);
+    QFETCH(QString, change);
+    QFETCH(bool, needsRoot);
+    if (!m_skipReason.isEmpty())
+        QSKIP(qPrintable(m_skipReason));
+    if (needsRoot && ::geteuid() != 0)
+        QSKIP("changing a process's user needs root");
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QString copy = folder.filePath(QFileInfo(QStringLiteral(PROCESS_FAMILY_PATH)).fileName());
+    QVERIFY(QFile::copy(QStringLiteral(PROCESS_FAMILY_PATH), copy));
+    const QString empty = folder.filePath(u"empty"_s);
+    QVERIFY(QDir().mkdir(empty));
+    change.replace(u"{copy}"_s, copy).replace(u"{folder}"_s, empty);
+
+    Family family;
+    QVERIFY(family.isReady());
+    for (const QString &step : std::as_const(setup))
+        QVERIFY2(!family.ask(step).isEmpty(), qPrintable(family.error()));
+    ScanOptions options = m_options;
+    options.currentUserOnly = false; // the holder stays listed under another user
+    IncrementalScanner scanner;
+    const QList<ListeningPort> before = scanner.scan(options);
+    QCOMPARE(before.size(), 1);
+
+    QVERIFY2(!family.ask(change).isEmpty(), qPrintable(family.error()));
+    const QList<ListeningPort> full = PortScanner::scan(options);
+    QVERIFY2(full != before, "the step changed nothing that a scan shows");
+    const QList<ListeningPort> poll = scanner.scan(options);
+    QVERIFY(!scanner.lastWork().full);
+    QVERIFY2(poll == full, qPrintable(difference(poll, full)));
 }
 
 void IncrementalScannerTest::matchesFullScanUnderChurn()

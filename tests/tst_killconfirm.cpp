@@ -1,6 +1,7 @@
 #include "FixedStore.h"
 #include "KillConfirmOverlay.h"
 #include "KillConfirmText.h"
+#include "Listener.h"
 #include "OddNames.h"
 #include "ReadingOrder.h"
 #include "TestProcess.h"
@@ -31,22 +32,16 @@ namespace {
 ListeningPort listener(Port port, Pid pid, const QString &processName,
                        const std::optional<QString> &projectName = {})
 {
-    ListeningPort l;
-    l.port = port;
-    l.address = u"127.0.0.1"_s;
-    l.pid = pid;
-    l.processName = processName;
-    l.executablePath = u"/usr/bin/"_s + processName;
+    Listener l(port, pid, processName);
+    l.executable(u"/usr/bin/"_s + processName);
     if (projectName)
-        l.project = Project{*projectName, u"/srv/"_s + *projectName, {}, {}};
+        l.project(*projectName, u"/srv/"_s + *projectName);
     return l;
 }
 
 ListeningPort withSocketPorts(ListeningPort l, const QList<Port> &ports)
 {
-    for (const Port port : ports)
-        l.sockets.append(SocketInfo{port, l.address, false, Exposure::loopback()});
-    return l;
+    return Listener(std::move(l)).sockets(ports);
 }
 
 QStringList labelTexts(const QWidget &widget)

@@ -1,3 +1,4 @@
+#include "Listener.h"
 #include "Models.h"
 #include "PortNumber.h"
 #include "ProjectResolver.h"
@@ -15,14 +16,7 @@ namespace {
 ListeningPort listener(Port port, const QString &name = u"node"_s,
                        const QStringList &arguments = {})
 {
-    ListeningPort l;
-    l.port = port;
-    l.address = u"127.0.0.1"_s;
-    l.exposure = Exposure::loopback();
-    l.pid = 4242;
-    l.processName = name;
-    l.arguments = arguments;
-    return l;
+    return Listener(port, 4242, name).arguments(arguments);
 }
 
 SocketInfo socket(Port port, const QString &address, bool ipv6, Exposure exposure)

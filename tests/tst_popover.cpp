@@ -10,6 +10,7 @@
 #include "HoverIconButton.h"
 #include "KillConfirmOverlay.h"
 #include "ListScreen.h"
+#include "Listener.h"
 #include "Motion.h"
 #include "OddNames.h"
 #include "PopoverRoot.h"
@@ -66,25 +67,17 @@ QDateTime ago(const FakeClock &clock, int seconds)
 
 ListeningPort service(Port port, Pid pid, const QString &processName, const QString &path)
 {
-    ListeningPort listener;
-    listener.port = port;
-    listener.address = u"127.0.0.1"_s;
-    listener.pid = pid;
-    listener.processName = processName;
-    listener.executablePath = path;
-    listener.arguments = {path};
-    return listener;
+    return Listener(port, pid, processName).executable(path).arguments({path});
 }
 
 ListeningPort project(Port port, Pid pid, const QString &name, const QString &framework)
 {
-    ListeningPort listener = service(port, pid, u"node"_s, u"/usr/bin/node"_s);
-    listener.project =
-        Project{name, QDir::homePath() + u"/projects/"_s + name, u"package.json"_s, u"main"_s};
-    listener.workingDirectory = listener.project->root;
-    QDir().mkpath(listener.project->root); // only an existing folder can be opened
-    listener.framework = framework;
-    return listener;
+    const QString root = QDir::homePath() + u"/projects/"_s + name;
+    QDir().mkpath(root); // only an existing folder can be opened
+    return Listener(service(port, pid, u"node"_s, u"/usr/bin/node"_s))
+        .project(name, root, u"package.json"_s, u"main"_s)
+        .workingDirectory(root)
+        .framework(framework);
 }
 
 // The texts of a view's labels.

@@ -1,4 +1,5 @@
 #include "FakeClock.h"
+#include "Listener.h"
 #include "PortStore.h"
 #include "Presentation.h"
 #include "TestProcess.h"
@@ -26,27 +27,19 @@ namespace {
 ListeningPort service(Port port, Pid pid, const QString &processName = u"postgres"_s,
                       const QString &executablePath = u"/usr/lib/postgresql/15/bin/postgres"_s)
 {
-    ListeningPort listener;
-    listener.port = port;
-    listener.address = u"127.0.0.1"_s;
-    listener.pid = pid;
-    listener.processName = processName;
-    listener.executablePath = executablePath;
-    return listener;
+    return Listener(port, pid, processName).executable(executablePath);
 }
 
 ListeningPort project(Port port, Pid pid, const QString &name, const QString &root = {},
                       const QString &processName = u"node"_s)
 {
-    ListeningPort listener = service(port, pid, processName, u"/usr/bin/node"_s);
-    listener.project = Project{name, root.isEmpty() ? u"/srv/"_s + name : root, {}, {}};
-    return listener;
+    return Listener(service(port, pid, processName, u"/usr/bin/node"_s))
+        .project(name, root.isEmpty() ? u"/srv/"_s + name : root);
 }
 
 ListeningPort withProtection(ListeningPort listener)
 {
-    listener.protection = ProjectResolver::protection(u"launchd"_s, {}, listener.port);
-    return listener;
+    return Listener(std::move(listener)).systemProtected();
 }
 
 // A scan that returns whatever the test last gave it and counts its calls.

@@ -3,6 +3,7 @@
 // in a temporary XDG data folder, or with the default handler the test sets.
 
 #include "LaunchRecorder.h"
+#include "Listener.h"
 #include "PortStore.h"
 
 #include <QClipboard>
@@ -26,14 +27,11 @@ ListeningPort listener(Port port, const QString &processName = u"node"_s,
                        const std::optional<QString> &root = std::nullopt,
                        const std::optional<QString> &workingDirectory = std::nullopt)
 {
-    ListeningPort l;
-    l.port = port;
-    l.address = u"127.0.0.1"_s;
-    l.pid = 4242;
-    l.processName = processName;
-    l.workingDirectory = workingDirectory;
+    Listener l(port, 4242, processName);
+    if (workingDirectory)
+        l.workingDirectory(*workingDirectory);
     if (root)
-        l.project = TideWardenKit::Project{u"app"_s, *root, u"package.json"_s, std::nullopt};
+        l.project(u"app"_s, *root, u"package.json"_s);
     return l;
 }
 
@@ -90,6 +88,18 @@ class PortStoreActionsTest : public QObject
         file.write((u"[Desktop Entry]\nType=Application\nName=App\nExec="_s + exec + u'\n' +
                     (hidden ? u"Hidden=true\n"_s : QString()))
                        .toUtf8());
+    }
+
+    // Installs an entry for each id of `installed` whose launch the recorder records with the
+    // id as the first argument and `fieldCodes` after it, and chooses `chosen` in `choice`
+    // (nothing when empty).
+    void offerApps(const QStringList &installed, const QString &fieldCodes,
+                   std::optional<QString> SettingsData::*choice, const QString &chosen)
+    {
+        for (const QString &id : installed)
+            writeEntry(id, recorder() + u' ' + id + fieldCodes);
+        if (!chosen.isEmpty())
+            m_settings->update([&](SettingsData &data) { data.*choice = chosen; });
     }
 
     QString makeFolder(const QString &name, const QStringList &files = {})
@@ -434,10 +444,7 @@ private slots:
         QFETCH(QString, editor);
         QFETCH(QStringList, installed);
         QFETCH(QString, launched);
-        for (const QString &id : installed)
-            writeEntry(id, recorder() + u' ' + id + u" %F"_s);
-        if (!editor.isEmpty())
-            m_settings->update([&](SettingsData &data) { data.editorBundleID = editor; });
+        offerApps(installed, u" %F"_s, &SettingsData::editorBundleID, editor);
         const QString folder = makeFolder(u"-n \"quoted\" 'x' ; rm"_s);
         m_store->openInEditor(listener(3000, u"node"_s, folder));
         if (launched.isEmpty()) {
@@ -470,10 +477,7 @@ private slots:
         QFETCH(QString, terminal);
         QFETCH(QStringList, installed);
         QFETCH(QString, launched);
-        for (const QString &id : installed)
-            writeEntry(id, recorder() + u' ' + id);
-        if (!terminal.isEmpty())
-            m_settings->update([&](SettingsData &data) { data.terminalBundleID = terminal; });
+        offerApps(installed, QString(), &SettingsData::terminalBundleID, terminal);
         const QString bin = m_root.filePath(u"alternatives"_s);
         if (launched == u"x-terminal-emulator") {
             QVERIFY(writeLaunchRecorder(bin + u"/x-terminal-emulator"_s, record()).isEmpty());

@@ -398,17 +398,16 @@ private slots:
             << laravel(
                    R"({"require": {"php": "^8.2", "ext": {}}, "require-dev": {"laravel/framework": "10.1"}})")
             << u"Laravel|10|composer.json · framework"_s;
-        QTest::newRow("Laravel with a manifest that is not JSON")
-            << artisan << u"composer.json"_s << laravel("{")
-            << u"Laravel|-|composer.json · framework"_s;
-        QTest::newRow("Laravel with a manifest over the size limit")
-            << artisan << u"composer.json"_s
-            << laravel(QByteArray(R"({"require": {"laravel/framework": "^11.0"}})")
-                           .leftJustified(BoundedFile::projectFileLimit + 1, ' '))
-            << u"Laravel|-|composer.json · framework"_s;
-        QTest::newRow("Laravel with a FIFO for a manifest")
-            << artisan << u"composer.json"_s << laravel("@fifo")
-            << u"Laravel|-|composer.json · framework"_s;
+        // A manifest that cannot be read names no version; the command line still decides.
+        const QByteArray oversized = QByteArray(R"({"require": {"laravel/framework": "^11.0"}})")
+                                         .leftJustified(BoundedFile::projectFileLimit + 1, ' ');
+        for (const auto &[what, manifest] :
+             {std::pair("a manifest that is not JSON", QByteArray("{")),
+              std::pair("a manifest over the size limit", oversized),
+              std::pair("a FIFO for a manifest", QByteArray("@fifo"))})
+            QTest::addRow("Laravel with %s", what)
+                << artisan << u"composer.json"_s << laravel(manifest)
+                << u"Laravel|-|composer.json · framework"_s;
         QTest::newRow("Node becomes Express")
             << nodeServer << u"package.json"_s
             << ProjectTree{{u"package.json"_s, R"({"dependencies": {"express": "^4.19.2"}})"}}

@@ -5,6 +5,7 @@
 #include "DesktopEntries.h"
 #include "GeneralTab.h"
 #include "HotKeyField.h"
+#include "Listener.h"
 #include "PortNumber.h"
 #include "PortStore.h"
 #include "PortsTab.h"
@@ -37,7 +38,6 @@ using namespace TideWarden;
 using namespace TideWarden::SettingsWindow;
 using namespace Qt::StringLiterals;
 using TideWardenKit::ListeningPort;
-using TideWardenKit::Project;
 
 enum class Action { toggle, pick, segment };
 Q_DECLARE_METATYPE(Action)
@@ -79,12 +79,9 @@ QJsonObject stored()
 
 ListeningPort listener(TideWardenKit::Pid pid, quint16 port, std::optional<QString> root)
 {
-    ListeningPort result;
-    result.pid = pid;
-    result.port = port;
-    result.processName = u"node"_s;
+    Listener result(port, pid);
     if (root)
-        result.project = Project{u"app"_s, *root};
+        result.project(u"app"_s, *root);
     return result;
 }
 

@@ -16,6 +16,8 @@ namespace TideWardenKit {
 
 using PortScanner::detail::HeldSocket;
 using PortScanner::detail::Holder;
+using PortScanner::detail::ParentNames;
+using PortScanner::detail::ProcessFacts;
 using PortScanner::detail::UserFilter;
 using ProcFs::ProcessDir;
 using SocketDiag::ListeningSockets;
@@ -46,65 +48,6 @@ bool stillNames(const ProcessDir &dir, const HeldSocket &socket)
                               std::string_view(expected, size_t(expectedEnd - expected));
 }
 
-// What a holder's description was built from: when any of it changes, the description is
-// built again.
-struct Facts
-{
-    QString executablePath;
-    QStringList arguments;
-    QString processName;
-    std::optional<QString> workingDirectory;
-    Pid parentPID = 0;
-    QString parentName;
-    Uid uid = 0;
-
-    friend bool operator==(const Facts &, const Facts &) = default;
-};
-
-Facts factsOf(const ListeningPort &prototype, Uid uid)
-{
-    return {prototype.executablePath,
-            prototype.arguments,
-            prototype.processName,
-            prototype.workingDirectory,
-            prototype.parentPID,
-            prototype.parentName,
-            uid};
-}
-
-// The parents' names of one scan: holders often share a parent.
-class ParentNames
-{
-public:
-    QString of(Pid pid)
-    {
-        if (pid == 0)
-            return {};
-        auto name = m_names.constFind(pid);
-        if (name == m_names.constEnd())
-            name = m_names.insert(pid, ProcessInspector::name(pid));
-        return *name;
-    }
-
-private:
-    QHash<Pid, QString> m_names;
-};
-
-// The same facts read afresh, as describe() reads them.
-Facts currentFacts(const ProcessDir &dir, Pid parentPID, Uid uid, ParentNames &parents)
-{
-    Facts facts;
-    facts.executablePath = dir.executablePath();
-    facts.arguments = dir.commandLine().value_or(QStringList());
-    facts.processName =
-        ProcFs::completeName(dir.comm(), facts.executablePath, facts.arguments.value(0));
-    facts.workingDirectory = dir.workingDirectory();
-    facts.parentPID = parentPID;
-    facts.parentName = parents.of(parentPID);
-    facts.uid = uid;
-    return facts;
-}
-
 } // namespace
 
 struct IncrementalScanner::State
@@ -113,7 +56,7 @@ struct IncrementalScanner::State
     {
         quint64 folderInode = 0;
         quint64 startTicks = 0;
-        Uid uid = 0;
+        ProcessFacts facts; // what `prototype` was built from
         QList<HeldSocket> held;
         ListeningPort prototype;
         // The sockets its listeners carried at the last scan, sorted. A scan that finds the
@@ -161,23 +104,21 @@ struct IncrementalScanner::State
     static std::optional<KnownHolder> fromWalk(Holder &&holder, const KnownHolder *previous,
                                                Round &round)
     {
-        KnownHolder known{round.folderInodes.value(holder.pid),
-                          holder.info.startTicks,
-                          holder.info.uid,
-                          std::move(holder.held),
-                          {},
-                          previous ? previous->sockets : QList<SocketInfo>()};
-        const bool same = !round.full && previous && previous->startTicks == known.startTicks;
-        if (same && currentFacts(holder.dir, holder.info.parentPID, holder.info.uid,
-                                 round.parents) == factsOf(previous->prototype, previous->uid)) {
-            known.prototype = previous->prototype;
-            return known;
-        }
-        auto prototype = PortScanner::detail::describe(holder, round.options, round.home);
+        ProcessFacts facts = PortScanner::detail::readFacts(holder.dir, holder.info, round.parents);
+        const bool same = !round.full && previous &&
+                          previous->startTicks == holder.info.startTicks &&
+                          previous->facts == facts;
+        auto prototype =
+            same ? std::optional(previous->prototype)
+                 : PortScanner::detail::describe(holder, facts, round.options, round.home);
         if (!prototype)
             return std::nullopt;
-        known.prototype = std::move(*prototype);
-        return known;
+        return KnownHolder{round.folderInodes.value(holder.pid),
+                           holder.info.startTicks,
+                           std::move(facts),
+                           std::move(holder.held),
+                           std::move(*prototype),
+                           previous ? previous->sockets : QList<SocketInfo>()};
     }
 
     // Checks a known holder without walking its fd folder: the same process, still holding
@@ -212,14 +153,16 @@ struct IncrementalScanner::State
         const auto uid = dir.effectiveUid();
         if (!uid || !round.users.admits(*uid))
             return std::nullopt;
-        const Facts facts = currentFacts(dir, fields->parentPID, *uid, round.parents);
-        if (facts != factsOf(known.prototype, known.uid)) {
-            const Holder holder{pid, std::move(dir), ProcFs::bsdInfo(*fields, *uid), next.held};
-            auto prototype = PortScanner::detail::describe(holder, round.options, round.home);
+        const BsdInfo info = ProcFs::bsdInfo(*fields, *uid);
+        ProcessFacts facts = PortScanner::detail::readFacts(dir, info, round.parents);
+        if (facts != known.facts) {
+            const Holder holder{pid, std::move(dir), info, next.held};
+            auto prototype =
+                PortScanner::detail::describe(holder, facts, round.options, round.home);
             if (!prototype)
                 return std::nullopt; // exited meanwhile
             next.prototype = std::move(*prototype);
-            next.uid = *uid;
+            next.facts = std::move(facts);
         }
         return next;
     }

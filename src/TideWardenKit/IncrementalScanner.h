@@ -10,8 +10,9 @@
 // known holder no longer names one of its sockets at the descriptor where it was found, and
 // for every process when a listening socket appears that no known holder holds (a socket
 // whose holder is not listed, such as another user's, is news only once). A known
-// holder's command line, names, folder, parent and user are reread on every scan; its
-// project and framework, which come from files, are redone when one of those changed.
+// holder's ProcessFacts, the list of facts that both scanners read, are reread on every
+// scan; its description, with the project and framework that come from files, is built
+// again when one of them changed.
 //
 // One change leaves no trace: an existing process that receives an already-held listening
 // socket from another one, which keeps its own copy. Project files that change under a

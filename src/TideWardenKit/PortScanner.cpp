@@ -179,31 +179,52 @@ void describeProject(ListeningPort &prototype, const ScanOptions &options, const
 
 } // namespace
 
-std::optional<ListeningPort> describe(const Holder &holder, const ScanOptions &options,
-                                      const QString &home)
+QString ParentNames::of(Pid pid)
 {
-    const ProcessDir &dir = holder.dir;
+    if (pid == 0)
+        return {};
+    auto name = m_names.constFind(pid);
+    if (name == m_names.constEnd())
+        name = m_names.insert(pid, ProcessInspector::name(pid));
+    return *name;
+}
+
+ProcessFacts readFacts(const ProcessDir &dir, const BsdInfo &info, ParentNames &parents)
+{
+    ProcessFacts facts;
+    facts.executablePath = dir.executablePath();
+    facts.arguments = dir.commandLine().value_or(QStringList());
+    facts.processName =
+        ProcFs::completeName(dir.comm(), facts.executablePath, facts.arguments.value(0));
+    facts.workingDirectory = dir.workingDirectory();
+    facts.parentPID = info.parentPID;
+    facts.parentName = parents.of(info.parentPID);
+    facts.uid = info.uid;
+    return facts;
+}
+
+std::optional<ListeningPort> describe(const Holder &holder, const ProcessFacts &facts,
+                                      const ScanOptions &options, const QString &home)
+{
     ListeningPort prototype;
     prototype.pid = holder.pid;
-    prototype.executablePath = dir.executablePath();
-    prototype.arguments = dir.commandLine().value_or(QStringList());
-    prototype.processName =
-        ProcFs::completeName(dir.comm(), prototype.executablePath, prototype.arguments.value(0));
-    prototype.workingDirectory = dir.workingDirectory();
+    prototype.executablePath = facts.executablePath;
+    prototype.arguments = facts.arguments;
+    prototype.processName = facts.processName;
+    prototype.workingDirectory = facts.workingDirectory;
     describeProject(prototype, options, home);
     if (holder.info.startSeconds != 0) {
         prototype.startedAt = QDateTime::fromSecsSinceEpoch(holder.info.startSeconds, Qt::UTC);
         prototype.startTicks = holder.info.startTicks;
     }
-    prototype.parentPID = holder.info.parentPID;
-    if (holder.info.parentPID != 0)
-        prototype.parentName = ProcessInspector::name(holder.info.parentPID);
-    prototype.userName = ProcessInspector::userName(holder.info.uid);
+    prototype.parentPID = facts.parentPID;
+    prototype.parentName = facts.parentName;
+    prototype.userName = ProcessInspector::userName(facts.uid);
     prototype.protection =
         ProjectResolver::protection(prototype.processName, prototype.executablePath, 0);
     // Still there after the last read, it was there for every read: its folder stays its
     // own. Gone or a zombie, it may have answered some of them with nothing.
-    const auto fields = dir.stat();
+    const auto fields = holder.dir.stat();
     if (!fields || fields->isZombie())
         return std::nullopt;
     return prototype;
@@ -359,9 +380,11 @@ QList<ListeningPort> scan(const ScanOptions &options)
         return {};
     const UserFilter users{options.currentUserOnly, ::getuid()};
     const QString home = QDir::homePath();
+    ParentNames parents;
     QList<DescribedHolder> described;
     for (const Holder &holder : findHolders(ProcessInspector::allPIDs(), listening, users)) {
-        if (auto prototype = describe(holder, options, home))
+        const ProcessFacts facts = readFacts(holder.dir, holder.info, parents);
+        if (auto prototype = describe(holder, facts, options, home))
             described.append({std::move(*prototype), socketsOf(holder.held, listening)});
     }
     return assemble(described, options);

@@ -8,6 +8,8 @@
 #include "ProcFs.h"
 #include "SocketDiag.h"
 
+#include <QHash>
+
 #include <vector>
 
 namespace TideWardenKit::PortScanner::detail {
@@ -44,11 +46,44 @@ std::vector<Holder> findHolders(const QList<Pid> &pids,
                                 const SocketDiag::ListeningSockets &listening, UserFilter users,
                                 qsizetype *fdFoldersWalked = nullptr);
 
-// The process facts that every listener of `holder` shares; absent when the process exited
-// while they were read, since some of them may then be empty. A process that exits
-// during a scan has closed its sockets and has no listeners.
-std::optional<ListeningPort> describe(const Holder &holder, const ScanOptions &options,
-                                      const QString &home);
+// The parents' names of one scan: holders often share a parent.
+class ParentNames
+{
+public:
+    QString of(Pid pid);
+
+private:
+    QHash<Pid, QString> m_names;
+};
+
+// What a holder's description is built from beside its identity (pid and start): the
+// facts that may change while the process runs. Both scanners read them through
+// readFacts() and describe() takes them from here alone, and the incremental scanner builds
+// a description again whenever they differ from the ones it was built from; so a fact
+// added here is read, shown and watched by both. Each has a row in tst_incrementalscanner
+// that changes it under a running listener.
+struct ProcessFacts
+{
+    QString executablePath;
+    QStringList arguments;
+    QString processName;
+    std::optional<QString> workingDirectory;
+    Pid parentPID = 0;
+    QString parentName;
+    Uid uid = 0;
+
+    friend bool operator==(const ProcessFacts &, const ProcessFacts &) = default;
+};
+
+// The facts as they are now; the parent and the user come from `info`, read just before.
+ProcessFacts readFacts(const ProcFs::ProcessDir &dir, const BsdInfo &info, ParentNames &parents);
+
+// The process facts that every listener of `holder` shares, built from `facts`, the
+// process's start and the project files; of the process itself it reads only whether it
+// still lives. Absent when it exited while its facts were read, since some of them may then
+// be empty. A process that exits during a scan has closed its sockets and has no listeners.
+std::optional<ListeningPort> describe(const Holder &holder, const ProcessFacts &facts,
+                                      const ScanOptions &options, const QString &home);
 
 // The listening sockets behind `held`, looked up in `listening`.
 QList<SocketInfo> socketsOf(const QList<HeldSocket> &held,

@@ -8,10 +8,14 @@
 //   exit M              -> "OK" once the member has exited
 //   pass FROM TO FD keep|move   FROM hands descriptor FD to TO (and closes it with move)
 //                       -> "OK fd" (TO's new descriptor)
-//   exec M              member M execs this program again, keeping its descriptors
+//   exec M [PATH]       member M execs this program again, keeping its descriptors; with
+//                       PATH (a copy of this program) it execs that file under the same
+//                       argument vector, so that only the executable changes
 //   chdir M PATH        -> "OK"
 //   name M NAME         sets the member's comm -> "OK"
-// Errors answer "ERR text". At start the head forks member 0 and prints "READY pid".
+//   user M UID          sets the member's effective user id -> "OK"
+// Errors answer "ERR text". At start the head forks member 0 and prints "READY pid". A
+// member whose parent exits becomes the head's child.
 #include <arpa/inet.h>
 #include <cerrno>
 #include <csignal>
@@ -132,8 +136,6 @@ void forkMember(int channel, const char *self)
 // Carries out the head's commands until the channel ends or the member is told to exit.
 [[noreturn]] void serveMember(int channel, const char *self, int generation)
 {
-    if (generation > 0)
-        sendMessage(channel, "ready");
     std::string command;
     int passed = -1;
     while (receiveMessage(channel, command, passed)) {
@@ -165,16 +167,20 @@ void forkMember(int channel, const char *self)
             sendMessage(channel,
                         passed < 0 ? std::string("ERR nothing passed") : std::to_string(passed));
         } else if (verb == "exec") {
+            const bool otherFile = argument[0] != '\0';
             const std::string channelText = std::to_string(channel);
-            const std::string next = std::to_string(generation + 1);
-            ::execl(self, self, "--member", channelText.c_str(), "--generation", next.c_str(),
-                    static_cast<char *>(nullptr));
+            const std::string next = std::to_string(otherFile ? generation : generation + 1);
+            ::execl(otherFile ? argument : self, self, "--member", channelText.c_str(),
+                    "--generation", next.c_str(), static_cast<char *>(nullptr));
             sendMessage(channel, "ERR exec");
         } else if (verb == "chdir") {
             sendMessage(channel, ::chdir(argument) == 0 ? "done" : "ERR chdir");
         } else if (verb == "name") {
             ::prctl(PR_SET_NAME, argument);
             sendMessage(channel, "done");
+        } else if (verb == "user") {
+            const auto uid = static_cast<uid_t>(std::strtoul(argument, nullptr, 10));
+            sendMessage(channel, ::seteuid(uid) == 0 ? "done" : "ERR seteuid");
         } else {
             sendMessage(channel, "ERR unknown");
         }
@@ -228,6 +234,8 @@ struct Head
             return ask(a, std::string("chdir ") + rest, fd) == "done" ? "OK" : "ERR chdir";
         if (command == "name")
             return ask(a, std::string("name ") + rest, fd) == "done" ? "OK" : "ERR name";
+        if (command == "user")
+            return ask(a, std::string("user ") + rest, fd) == "done" ? "OK" : "ERR user";
         if (command == "exit") {
             const std::string reply = ask(a, "exit", fd); // the channel ends: the member is gone
             ::close(channels[a]);
@@ -235,7 +243,7 @@ struct Head
             return reply == "ERR member gone" ? "OK" : "ERR " + reply;
         }
         if (command == "exec") {
-            const std::string reply = ask(a, "exec", fd);
+            const std::string reply = ask(a, std::string("exec ") + rest, fd);
             return reply == "ready" ? "OK" : "ERR " + reply;
         }
         if (command == "pass") {
@@ -263,8 +271,15 @@ int main(int argc, char **argv)
 {
     // Members reap nothing by hand: children that exit go at once, leaving no zombie.
     std::signal(SIGCHLD, SIG_IGN);
-    if (argc == 5 && std::strcmp(argv[1], "--member") == 0)
-        serveMember(std::atoi(argv[2]), argv[0], std::atoi(argv[4]));
+    if (argc == 5 && std::strcmp(argv[1], "--member") == 0) {
+        const int channel = std::atoi(argv[2]);
+        sendMessage(channel, "ready"); // the exec is done
+        serveMember(channel, argv[0], std::atoi(argv[4]));
+    }
+
+    // Orphaned members come to the head, which reaps them, rather than to an init that may
+    // leave them as zombies.
+    ::prctl(PR_SET_CHILD_SUBREAPER, 1);
 
     Head head{argv[0], {}, 0};
     int pair[2];

@@ -202,7 +202,7 @@ QString protocolLabel(const SocketInfo &socket)
 {
     if (socket.port == inspectorPort)
         return u"Inspector"_s;
-    return socket.isIPv6 ? u"TCP \u00B7 IPv6"_s : u"TCP \u00B7 IPv4"_s;
+    return socket.family();
 }
 
 } // namespace TideWarden::Popover::DetailText

@@ -12,59 +12,17 @@ namespace TideWarden::DemoData {
 
 using TideWardenKit::Exposure;
 using TideWardenKit::ListeningPort;
-using TideWardenKit::Pid;
-using TideWardenKit::Port;
 using TideWardenKit::Project;
 using TideWardenKit::SocketInfo;
 
 namespace {
 
-struct Facts
+// Every demonstration server listens on the IPv4 loopback address only.
+ListeningPort onLoopback(ListeningPort listener)
 {
-    Port port;
-    Pid pid;
-    QString processName;
-    QString executablePath;
-    QStringList arguments;
-    std::optional<QString> workingDirectory;
-    std::optional<Project> project;
-    QString framework;
-    std::optional<QString> frameworkVersion;
-    std::optional<QString> detectedBy;
-    QDateTime startedAt;
-    QList<SocketInfo> sockets;
-    Pid parentPID = 0;
-    QString parentName;
-    QString userName;
-};
-
-ListeningPort listener(Facts facts)
-{
-    ListeningPort port;
-    port.port = facts.port;
-    port.address = u"127.0.0.1"_s;
-    port.exposure = Exposure::loopback();
-    port.pid = facts.pid;
-    port.parentPID = facts.parentPID;
-    port.parentName = facts.parentName;
-    port.userName = facts.userName;
-    port.processName = facts.processName;
-    port.executablePath = facts.executablePath;
-    port.arguments = facts.arguments;
-    port.workingDirectory = facts.workingDirectory;
-    port.project = facts.project;
-    port.framework = facts.framework;
-    port.frameworkVersion = facts.frameworkVersion;
-    port.detectedBy = facts.detectedBy;
-    port.startedAt = facts.startedAt;
-    port.sockets = facts.sockets;
-    return port;
-}
-
-Project project(const QString &name, const QString &root, const QString &marker,
-                std::optional<QString> branch = std::nullopt)
-{
-    return {name, root, marker, branch};
+    listener.address = u"127.0.0.1"_s;
+    listener.exposure = Exposure::loopback();
+    return listener;
 }
 
 QList<ListeningPort> build()
@@ -84,117 +42,107 @@ QList<ListeningPort> build()
         {9229, u"127.0.0.1"_s, false, Exposure::loopback()},
     };
     const QString acme = at(u"Code/acme-web"_s);
-    const Project acmeProject =
-        project(u"acme-web"_s, acme, u"package.json"_s, u"feat/checkout-v2"_s);
+    const Project acmeProject{u"acme-web"_s, acme, u"package.json"_s, u"feat/checkout-v2"_s};
     const QString docs = at(u"Sites/docs-site"_s);
     const QString storefront = at(u"Code/storefront"_s);
     const QString billing = at(u"Code/billing-api"_s);
     return {
-        listener(
-            {3000,
-             48211,
-             u"node"_s,
-             node,
-             {u"node"_s, u"node_modules/.bin/next"_s, u"dev"_s, u"--turbo"_s, u"-p"_s, u"3000"_s},
-             acme,
-             acmeProject,
-             u"Next.js"_s,
-             u"15"_s,
-             u"package.json · next"_s,
-             ago(8040),
-             nextSockets,
-             48190,
-             u"zsh"_s,
-             u"demo"_s}),
-        listener({4321,
-                  52890,
-                  u"node"_s,
-                  node,
-                  {u"node"_s, u"astro"_s, u"dev"_s},
-                  docs,
-                  project(u"docs-site"_s, docs, u"package.json"_s),
-                  u"Astro"_s,
-                  std::nullopt,
-                  std::nullopt,
-                  ago(720)}),
-        listener({5173,
-                  51022,
-                  u"node"_s,
-                  node,
-                  {u"node"_s, u"vite"_s},
-                  storefront,
-                  project(u"storefront"_s, storefront, u"package.json"_s),
-                  u"Vite"_s,
-                  std::nullopt,
-                  std::nullopt,
-                  ago(2280)}),
-        listener({8000,
-                  30115,
-                  u"php"_s,
-                  u"/opt/homebrew/bin/php"_s,
-                  {u"php"_s, u"artisan"_s, u"serve"_s},
-                  billing,
-                  project(u"billing-api"_s, billing, u"composer.json"_s),
-                  u"Laravel"_s,
-                  std::nullopt,
-                  std::nullopt,
-                  ago(97200)}),
-        listener({8080,
-                  1204,
-                  u"com.docker.backend"_s,
-                  u"/Applications/Docker.app/Contents/MacOS/com.docker.backend"_s,
-                  {},
-                  std::nullopt,
-                  project(u"gateway"_s, at(u"Code/gateway"_s), u"compose"_s),
-                  u"Docker"_s,
-                  std::nullopt,
-                  std::nullopt,
-                  ago(18120)}),
-        listener({9229,
-                  48211,
-                  u"node"_s,
-                  node,
-                  {u"node"_s, u"--inspect"_s},
-                  acme,
-                  acmeProject,
-                  u"Node"_s,
-                  std::nullopt,
-                  std::nullopt,
-                  ago(8040),
-                  nextSockets}),
-        listener({5432,
-                  812,
-                  u"postgres"_s,
-                  u"/opt/homebrew/opt/postgresql@16/bin/postgres"_s,
-                  {},
-                  std::nullopt,
-                  std::nullopt,
-                  u"Postgres"_s,
-                  std::nullopt,
-                  std::nullopt,
-                  afterBoot(20)}),
-        listener({6379,
-                  815,
-                  u"redis-server"_s,
-                  u"/opt/homebrew/bin/redis-server"_s,
-                  {},
-                  std::nullopt,
-                  std::nullopt,
-                  u"Redis"_s,
-                  std::nullopt,
-                  std::nullopt,
-                  afterBoot(22)}),
-        listener({11434,
-                  1377,
-                  u"ollama"_s,
-                  u"/Applications/Ollama.app/Contents/Resources/ollama"_s,
-                  {},
-                  std::nullopt,
-                  std::nullopt,
-                  u"Ollama"_s,
-                  std::nullopt,
-                  std::nullopt,
-                  ago(24000)}),
+        onLoopback({
+            .port = 3000,
+            .pid = 48211,
+            .parentPID = 48190,
+            .parentName = u"zsh"_s,
+            .userName = u"demo"_s,
+            .processName = u"node"_s,
+            .executablePath = node,
+            .arguments = {u"node"_s, u"node_modules/.bin/next"_s, u"dev"_s, u"--turbo"_s, u"-p"_s,
+                          u"3000"_s},
+            .workingDirectory = acme,
+            .project = acmeProject,
+            .framework = u"Next.js"_s,
+            .frameworkVersion = u"15"_s,
+            .detectedBy = u"package.json · next"_s,
+            .startedAt = ago(8040),
+            .sockets = nextSockets,
+        }),
+        onLoopback({
+            .port = 4321,
+            .pid = 52890,
+            .processName = u"node"_s,
+            .executablePath = node,
+            .arguments = {u"node"_s, u"astro"_s, u"dev"_s},
+            .workingDirectory = docs,
+            .project = Project{u"docs-site"_s, docs, u"package.json"_s},
+            .framework = u"Astro"_s,
+            .startedAt = ago(720),
+        }),
+        onLoopback({
+            .port = 5173,
+            .pid = 51022,
+            .processName = u"node"_s,
+            .executablePath = node,
+            .arguments = {u"node"_s, u"vite"_s},
+            .workingDirectory = storefront,
+            .project = Project{u"storefront"_s, storefront, u"package.json"_s},
+            .framework = u"Vite"_s,
+            .startedAt = ago(2280),
+        }),
+        onLoopback({
+            .port = 8000,
+            .pid = 30115,
+            .processName = u"php"_s,
+            .executablePath = u"/opt/homebrew/bin/php"_s,
+            .arguments = {u"php"_s, u"artisan"_s, u"serve"_s},
+            .workingDirectory = billing,
+            .project = Project{u"billing-api"_s, billing, u"composer.json"_s},
+            .framework = u"Laravel"_s,
+            .startedAt = ago(97200),
+        }),
+        onLoopback({
+            .port = 8080,
+            .pid = 1204,
+            .processName = u"com.docker.backend"_s,
+            .executablePath = u"/Applications/Docker.app/Contents/MacOS/com.docker.backend"_s,
+            .project = Project{u"gateway"_s, at(u"Code/gateway"_s), u"compose"_s},
+            .framework = u"Docker"_s,
+            .startedAt = ago(18120),
+        }),
+        onLoopback({
+            .port = 9229,
+            .pid = 48211,
+            .processName = u"node"_s,
+            .executablePath = node,
+            .arguments = {u"node"_s, u"--inspect"_s},
+            .workingDirectory = acme,
+            .project = acmeProject,
+            .framework = u"Node"_s,
+            .startedAt = ago(8040),
+            .sockets = nextSockets,
+        }),
+        onLoopback({
+            .port = 5432,
+            .pid = 812,
+            .processName = u"postgres"_s,
+            .executablePath = u"/opt/homebrew/opt/postgresql@16/bin/postgres"_s,
+            .framework = u"Postgres"_s,
+            .startedAt = afterBoot(20),
+        }),
+        onLoopback({
+            .port = 6379,
+            .pid = 815,
+            .processName = u"redis-server"_s,
+            .executablePath = u"/opt/homebrew/bin/redis-server"_s,
+            .framework = u"Redis"_s,
+            .startedAt = afterBoot(22),
+        }),
+        onLoopback({
+            .port = 11434,
+            .pid = 1377,
+            .processName = u"ollama"_s,
+            .executablePath = u"/Applications/Ollama.app/Contents/Resources/ollama"_s,
+            .framework = u"Ollama"_s,
+            .startedAt = ago(24000),
+        }),
     };
 }
 

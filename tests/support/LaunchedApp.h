@@ -1,0 +1,14 @@
+#pragma once
+
+// The whole application as it starts, for the tests that drive it through its tray panel
+// and windows.
+
+#include "AppDelegate.h"
+
+#include <QTemporaryDir>
+
+#include <memory>
+
+// Launched on a machine without listeners, with the welcome already seen and the settings
+// document in `config` (XDG_CONFIG_HOME points there from now on). It changes no login item.
+std::unique_ptr<TideWarden::AppDelegate> launchedApp(const QTemporaryDir &config);
