@@ -9,6 +9,8 @@ packages=(cmake ninja-build g++ make pkg-config qt6-base-dev qt6-base-dev-tools 
 packages+=(dunst)
 # The tray host and the pointer and key events of the shell's desktop tests.
 packages+=(trayer xdotool)
+# The accessibility bus and the AT-SPI client (Debian's python3) that reads the widgets as a screen reader does.
+packages+=(at-spi2-core gir1.2-atspi-2.0 python3-gi)
 for extra in "$@"; do
     case "$extra" in
         build) ;;
