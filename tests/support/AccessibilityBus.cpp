@@ -135,30 +135,45 @@ QProcessEnvironment AccessibilityBus::clientEnvironment() const
     return environment;
 }
 
-QJsonObject AccessibilityBus::tree(qint64 pid, QString *error, int timeoutMs) const
+QString AccessibilityBus::runClient(const QStringList &arguments, qint64 pid, int timeoutMs,
+                                    QByteArray *output) const
 {
     QProcess client;
     client.setProcessEnvironment(clientEnvironment());
-    QStringList arguments{QStringLiteral(ATSPI_CLIENT_PATH), u"tree"_s};
+    QStringList all{QStringLiteral(ATSPI_CLIENT_PATH), arguments.first()};
     if (pid != 0)
-        arguments << u"--pid"_s << QString::number(pid);
-    client.start(clientPython, arguments);
-    QString failure;
+        all << u"--pid"_s << QString::number(pid);
+    client.start(clientPython, all + arguments.mid(1));
+    if (!finishWithEvents(client, timeoutMs))
+        return u"the AT-SPI client did not finish within %1 ms"_s.arg(timeoutMs);
+    if (client.exitStatus() != QProcess::NormalExit || client.exitCode() != 0)
+        return u"the AT-SPI client failed: "_s +
+               QString::fromLocal8Bit(client.readAllStandardError());
+    if (output)
+        *output = client.readAllStandardOutput();
+    return {};
+}
+
+QJsonObject AccessibilityBus::tree(qint64 pid, QString *error, int timeoutMs) const
+{
+    QByteArray output;
+    QString failure = runClient({u"tree"_s}, pid, timeoutMs, &output);
     QJsonObject root;
-    if (!finishWithEvents(client, timeoutMs)) {
-        failure = u"the AT-SPI client did not finish within %1 ms"_s.arg(timeoutMs);
-    } else if (client.exitStatus() != QProcess::NormalExit || client.exitCode() != 0) {
-        failure =
-            u"the AT-SPI client failed: "_s + QString::fromLocal8Bit(client.readAllStandardError());
-    } else {
+    if (failure.isEmpty()) {
         QJsonParseError parse;
-        root = QJsonDocument::fromJson(client.readAllStandardOutput(), &parse).object();
+        root = QJsonDocument::fromJson(output, &parse).object();
         if (parse.error != QJsonParseError::NoError)
             failure = u"the AT-SPI client printed no tree: "_s + parse.errorString();
     }
     if (error)
         *error = failure;
     return root;
+}
+
+QString AccessibilityBus::act(qint64 pid, const QString &role, const QString &name,
+                              const QString &action, int timeoutMs) const
+{
+    return runClient({u"act"_s, role, name, action}, pid, timeoutMs, nullptr);
 }
 
 namespace AtspiClient {

@@ -43,10 +43,21 @@ public:
     // client failed or did not finish within `timeoutMs`.
     QJsonObject tree(qint64 pid = 0, QString *error = nullptr, int timeoutMs = 60'000) const;
 
+    // Performs `action` ("Press", "SetFocus") of the first showing element of `role` ("push
+    // button") named `name` in the program `pid`, as a screen reader's command does. Empty
+    // when done, else why not.
+    QString act(qint64 pid, const QString &role, const QString &name, const QString &action,
+                int timeoutMs = 60'000) const;
+
     // The environment of the client, connected to this bus.
     QProcessEnvironment clientEnvironment() const;
 
 private:
+    // Runs the client's command `arguments` for `pid`; empty when it succeeded, with its
+    // standard output in `*output`.
+    QString runClient(const QStringList &arguments, qint64 pid, int timeoutMs,
+                      QByteArray *output) const;
+
     QTemporaryDir m_runtime;
     std::unique_ptr<BackgroundProgram> m_launcher;
     // Started here rather than by the bus daemon, so that this process reaps it.

@@ -4,6 +4,9 @@
   atspi_client.py tree [--pid PID]
       prints the tree below the desktop (only the application of PID when given) as one
       JSON object: role, name, description, states, relations, text, actions, children.
+  atspi_client.py act [--pid PID] ROLE NAME ACTION
+      performs ACTION ("Press", "SetFocus", "Toggle") of the first showing element of ROLE
+      ("push button") named NAME, as a screen reader's command does; fails when there is none.
   atspi_client.py events SECONDS [--pid PID] [EVENT-TYPE...]
       prints "ready" once it listens, then one JSON object per event of the given types
       (focus, announcement, text and window events when none are given) for SECONDS, each
@@ -124,6 +127,35 @@ def print_tree(pid):
     sys.stdout.write("\n")
 
 
+def find_showing(element, role, name, depth=0):
+    if (guarded(element.get_role_name, "") == role and guarded(element.get_name, "") == name
+            and "showing" in states(element)):
+        return element
+    if depth >= 64:
+        return None
+    for i in range(guarded(element.get_child_count, 0)):
+        child = guarded(lambda i=i: element.get_child_at_index(i), None)
+        found = find_showing(child, role, name, depth + 1) if child is not None else None
+        if found is not None:
+            return found
+    return None
+
+
+def act(pid, role, name, action_name):
+    for application in applications(pid):
+        element = find_showing(application, role, name)
+        if element is None:
+            continue
+        action = element.get_action_iface()
+        if action is not None:
+            for i in range(Atspi.Action.get_n_actions(action)):
+                if Atspi.Action.get_action_name(action, i) == action_name:
+                    Atspi.Action.do_action(action, i)
+                    return
+        sys.exit("%s %r has no action %r" % (role, name, action_name))
+    sys.exit("no showing %s %r" % (role, name))
+
+
 def follow(seconds, pid, types):
     def on_event(event):
         source = event.source
@@ -158,6 +190,8 @@ def main(arguments):
     Atspi.set_timeout(CALL_TIMEOUT_MS, CALL_TIMEOUT_MS)
     if arguments[:1] == ["tree"]:
         print_tree(pid)
+    elif arguments[:1] == ["act"] and len(arguments) == 4:
+        act(pid, *arguments[1:])
     elif arguments[:1] == ["events"] and len(arguments) >= 2:
         follow(float(arguments[1]), pid, arguments[2:])
     else:
