@@ -2,13 +2,18 @@
 // against widgets of this process, and against the running application.
 
 #include "AccessibilityBus.h"
+#include "AppProcess.h"
 #include "DesktopSession.h"
+#include "PrivateNetwork.h"
+#include "ProjectTree.h"
+#include "TestProcess.h"
 
 #include <QApplication>
 #include <QJsonArray>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QVBoxLayout>
 #include <QtTest>
 
@@ -56,6 +61,104 @@ QJsonObject ownApplication()
     return application;
 }
 
+// The application on the test's desktop, in a home of its own holding a Vite project whose
+// server listens on 5173.
+class RunningApp
+{
+public:
+    explicit RunningApp(bool onboarded)
+    {
+        m_error = home.error();
+        if (!m_error.isEmpty())
+            return;
+        const QString project = home.path() + u"/viteapp"_s;
+        ProjectTree tree{{u"viteapp/package.json"_s,
+                          R"({"name": "viteapp", "devDependencies": {"vite": "^5.0.0"}})"},
+                         {u"viteapp/vite.config.js"_s, "export default {}\n"}};
+        if (onboarded)
+            tree.append({u"config/tidewarden/settings.v1.json"_s, R"({"hasOnboarded":true})"});
+        m_error = writeTree(home.path(), tree);
+        if (!m_error.isEmpty())
+            return;
+        server = std::make_unique<TestProcess>(QStringList{u"listen"_s, u"127.0.0.1"_s, u"5173"_s},
+                                               project);
+        m_error = server->error();
+        if (!m_error.isEmpty())
+            return;
+        app = std::make_unique<AppProcess>(home.environment(u"xcb"_s));
+        m_error = app->start();
+    }
+
+    QString error() const { return m_error; }
+    // The application's element once it has published itself, else empty.
+    QJsonObject tree() const
+    {
+        QJsonObject application;
+        const auto published = [&] {
+            const QJsonArray applications =
+                desktop->accessibility.tree(app->pid()).value(u"children"_s).toArray();
+            application = applications.isEmpty() ? QJsonObject() : applications.first().toObject();
+            return !application.isEmpty();
+        };
+        if (!QTest::qWaitFor(published, 30'000))
+            return {};
+        return application;
+    }
+    // Starts the application once more, which shows or hides the first one's panel.
+    bool togglePanel()
+    {
+        // The first start answers a second one once it runs.
+        if (tree().isEmpty())
+            return false;
+        AppProcess again(home.environment(u"xcb"_s));
+        return again.run({}, 30'000) == 0;
+    }
+
+    AppHome home;
+    std::unique_ptr<TestProcess> server;
+    std::unique_ptr<AppProcess> app;
+
+private:
+    QString m_error;
+};
+
+// The elements of `node`'s subtree that `match` takes and that show.
+QList<QJsonObject> showing(const QJsonObject &node, const Match &match)
+{
+    return find(node, [&](const QJsonObject &element) {
+        return hasState(element, u"showing"_s) && match(element);
+    });
+}
+
+// The first element that `match` takes among `node`'s showing ones; empty when none does.
+QJsonObject first(const QJsonObject &node, const Match &match)
+{
+    const QList<QJsonObject> found = showing(node, match);
+    return found.isEmpty() ? QJsonObject() : found.first();
+}
+
+QStringList names(const QList<QJsonObject> &elements)
+{
+    QStringList names;
+    for (const QJsonObject &element : elements)
+        names.append(element.value(u"name"_s).toString());
+    return names;
+}
+
+// The application's tree once `match` takes one of its showing elements (at most 30 s of
+// reading it again); the last tree read otherwise.
+QJsonObject treeShowing(const RunningApp &app, const Match &match)
+{
+    QJsonObject tree;
+    const auto found = [&] {
+        tree = app.tree();
+        return !showing(tree, match).isEmpty();
+    };
+    if (!QTest::qWaitFor(found, 30'000))
+        return tree;
+    return tree;
+}
+
 } // namespace
 
 class AccessibilityTest : public QObject
@@ -65,6 +168,8 @@ class AccessibilityTest : public QObject
 private slots:
     void init();
     void clientReadsWidgetsAndFollowsFocus();
+    void everyWindowIsReachableAsAWindow();
+    void panelTextsReadAsTheyShow();
 };
 
 void AccessibilityTest::init()
@@ -115,8 +220,101 @@ void AccessibilityTest::clientReadsWidgetsAndFollowsFocus()
     QVERIFY2(!focused.isEmpty(), "no focus event for the button");
 }
 
+// The application's windows hang below it, each a window with a name: the welcome window
+// (whose visible title is a blank), the panel, the settings window and the add-entry form
+// that opens from one of its lists.
+void AccessibilityTest::everyWindowIsReachableAsAWindow()
+{
+    RunningApp running(false);
+    QVERIFY2(running.error().isEmpty(), qPrintable(running.error()));
+    QJsonObject tree = treeShowing(running, is(u"frame"_s, u"Welcome to Tide Warden"_s));
+    const QJsonObject welcome = first(tree, is(u"frame"_s, u"Welcome to Tide Warden"_s));
+    QVERIFY2(!welcome.isEmpty(), qPrintable(brief(tree)));
+    for (const QString &text : {u"Welcome to Tide Warden"_s, u"See every listening port"_s})
+        QVERIFY2(!first(welcome, is(u"label"_s, text)).isEmpty(), qPrintable(text));
+
+    QVERIFY(running.togglePanel());
+    tree = treeShowing(running, is(u"frame"_s, u"Tide Warden"_s));
+    const QJsonObject panel = first(tree, is(u"frame"_s, u"Tide Warden"_s));
+    QVERIFY2(!panel.isEmpty(), "the panel is not among the application's windows");
+    QVERIFY(!first(panel, is(u"text"_s, u"Filter by port, process or folder"_s)).isEmpty());
+
+    QCOMPARE(desktop->accessibility.act(running.app->pid(), u"push button"_s,
+                                        u"Settings (Ctrl+,)"_s, u"Press"_s),
+             QString());
+    tree = treeShowing(running, is(u"page tab"_s, u"Ports"_s));
+    QCOMPARE(desktop->accessibility.act(running.app->pid(), u"page tab"_s, u"Ports"_s, u"Press"_s),
+             QString());
+    tree = treeShowing(running, is(u"frame"_s, u"Ports"_s));
+    QVERIFY2(!first(tree, is(u"frame"_s, u"Ports"_s)).isEmpty(), "no settings window");
+
+    QCOMPARE(desktop->accessibility.act(running.app->pid(), u"push button"_s, u"Add hidden port"_s,
+                                        u"Press"_s),
+             QString());
+    tree = treeShowing(running, is(u"frame"_s, u"Add hidden port"_s));
+    const QJsonObject form = first(tree, is(u"frame"_s, u"Add hidden port"_s));
+    QVERIFY2(!form.isEmpty(), "the add-entry form is not among the application's windows");
+    QVERIFY(!first(form, is(u"push button"_s, u"Add"_s)).isEmpty());
+
+    // Every window is a window: none is the anonymous pane Qt makes of a top-level widget.
+    for (const QJsonValue window : tree.value(u"children"_s).toArray()) {
+        const QJsonObject element = window.toObject();
+        QVERIFY2(element.value(u"role"_s).toString() == u"frame"_s &&
+                     !element.value(u"name"_s).toString().isEmpty(),
+                 qPrintable(brief(element)));
+    }
+}
+
+// The panel's painted texts read as static text with their words: the row's parts on their
+// own, the segments with their counts; its decorations are not there.
+void AccessibilityTest::panelTextsReadAsTheyShow()
+{
+    RunningApp running(true);
+    QVERIFY2(running.error().isEmpty(), qPrintable(running.error()));
+    QVERIFY(running.togglePanel());
+    const QJsonObject tree = treeShowing(running, is(u"list item"_s, u":5173 viteapp"_s));
+    const QJsonObject panel = first(tree, is(u"frame"_s, u"Tide Warden"_s));
+    const QJsonObject row = first(panel, is(u"list item"_s, u":5173 viteapp"_s));
+    QVERIFY2(!row.isEmpty(), qPrintable(brief(panel)));
+
+    const QStringList parts = names(showing(row, is(u"label"_s)));
+    for (const QString &part : {u":5173"_s, u"viteapp"_s, u"Vite"_s, u"~/viteapp"_s})
+        QVERIFY2(parts.contains(part), qPrintable(parts.join(u" | "_s)));
+    QVERIFY2(parts.indexOf(QRegularExpression(u"^(<1m|\\d+m|\\d+h \\d+m)$"_s)) >= 0,
+             qPrintable(parts.join(u" | "_s))); // the uptime
+    QVERIFY(!first(row, is(u"push button"_s, u"Open http://localhost:5173"_s)).isEmpty());
+
+    QCOMPARE(names(showing(panel, is(u"push button"_s, QString())))
+                 .filter(QRegularExpression(u"^(All|Projects|Services) \\d+$"_s)),
+             (QStringList{u"All 1"_s, u"Projects 1"_s, u"Services 0"_s}));
+
+    // Nothing that shows is left without words, and no image is there but the named ones.
+    const QList<QJsonObject> unnamed = showing(panel, [](const QJsonObject &element) {
+        return element.value(u"children"_s).toArray().isEmpty() &&
+               element.value(u"name"_s).toString().isEmpty();
+    });
+    QVERIFY2(unnamed.isEmpty(), qPrintable(brief(unnamed.value(0))));
+    QCOMPARE(showing(panel, is(u"image"_s, u""_s)).size(), 0);
+    // The header holds its texts and buttons, not the mark beside them.
+    const QList<QJsonObject> headers = find(panel, [](const QJsonObject &element) {
+        return !first(element, is(u"label"_s, u"Tide Warden"_s)).isEmpty() &&
+               element.value(u"children"_s)
+                   .toArray()
+                   .contains(first(element, is(u"label"_s, u"Tide Warden"_s)));
+    });
+    QCOMPARE(headers.size(), 1);
+    QStringList roles;
+    for (const QJsonValue child : headers.first().value(u"children"_s).toArray())
+        roles.append(child.toObject().value(u"role"_s).toString());
+    QCOMPARE(roles, (QStringList{u"label"_s, u"label"_s, u"push button"_s, u"push button"_s}));
+}
+
 int main(int argc, char **argv)
 {
+    // Only the test's own listeners show, on the ports it chooses.
+    const QString network = enterPrivateNetwork();
+    if (!network.isEmpty())
+        qWarning("%s", qPrintable(network));
     Desktop session;
     desktop = &session;
     qputenv("QT_QPA_PLATFORM", "xcb");

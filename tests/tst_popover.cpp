@@ -24,11 +24,14 @@
 #include "TextToolButton.h"
 #include "ToastBar.h"
 #include "ViewShots.h"
+#include "WindowShape.h"
 
 #include "Badge.h"
+#include "CardDivider.h"
 #include "ColorLabel.h"
 #include "Fonts.h"
 #include "Formatting.h"
+#include "IconTile.h"
 #include "ProjectResolver.h"
 
 #include <QAbstractButton>
@@ -301,6 +304,10 @@ private slots:
     void elidedFolderKeepsTheDotBesideIt();
     void accessibility_data();
     void accessibility();
+    void readableTexts_data();
+    void readableTexts();
+    void nothingDrawnIsUnnamed_data();
+    void nothingDrawnIsUnnamed();
     void oddNamesReadAsWritten_data();
     void oddNamesReadAsWritten();
     void screens();
@@ -1312,8 +1319,8 @@ void TestPopover::accessibility_data()
     QTest::addColumn<QStringList>("states"); // those set; a leading "!" for those not set
     QTest::addColumn<QString>("child");      // the name of an element it holds, if any
     QTest::newRow("selected segment")
-        << false << u"All"_s << QAccessible::Button << QStringList{u"selected"_s} << QString();
-    QTest::newRow("other segment") << false << u"Services"_s << QAccessible::Button
+        << false << u"All 6"_s << QAccessible::Button << QStringList{u"selected"_s} << QString();
+    QTest::newRow("other segment") << false << u"Services 3"_s << QAccessible::Button
                                    << QStringList{u"!selected"_s} << QString();
     QTest::newRow("icon button by its tooltip")
         << false << u"Rescan (Ctrl+R)"_s << QAccessible::Button << QStringList() << QString();
@@ -1358,6 +1365,124 @@ void TestPopover::accessibility()
         QVERIFY(std::ranges::none_of(all, [&](QAccessibleInterface *element) {
             return element->text(QAccessible::Name) == hidden;
         }));
+}
+
+// The panel's screens in the states a reader meets them in.
+enum class PanelState { list, detail, confirmation, toast, empty };
+
+// Shows `panel` in `state`, with the listeners of `l`.
+bool showIn(Panel &panel, const Listeners &l, PanelState state)
+{
+    if (!panel.show(state == PanelState::empty ? QList<ListeningPort>() : l.all()))
+        return false;
+    switch (state) {
+    case PanelState::detail:
+        panel.store.setRoute(Route::detail(l.vite.id()));
+        break;
+    case PanelState::confirmation:
+        panel.store.setConfirm(KillRequest::single(l.postgres.id(), false));
+        break;
+    case PanelState::toast:
+        panel.store.showToast(u"Stopped node on :5173"_s, [] {});
+        break;
+    case PanelState::list:
+    case PanelState::empty:
+        break;
+    }
+    QCoreApplication::processEvents();
+    return true;
+}
+
+// Each drawn text of the panel as a reader finds it: its words as its name, its role, its
+// description or its label where it has one.
+void TestPopover::readableTexts_data()
+{
+    QTest::addColumn<PanelState>("state");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QAccessible::Role>("role");
+    QTest::addColumn<QString>("description"); // null: not asked
+    QTest::addColumn<QString>("label");       // null: none
+    const auto text = [](const char *row, PanelState state, const QString &name,
+                         const QString &label = QString()) {
+        QTest::newRow(row) << state << name << QAccessible::StaticText << QString() << label;
+    };
+    using S = PanelState;
+    text("panel title", S::list, u"Tide Warden"_s);
+    text("section header", S::list, u"Projects"_s);
+    text("keycap", S::list, u"Ctrl+F"_s);
+    text("row's port", S::list, u":5173"_s);
+    text("row's name", S::list, u"storefront"_s);
+    text("framework badge", S::list, u"Vite"_s);
+    text("exposure badge", S::list, u"all interfaces"_s);
+    text("row's folder", S::list, u"~/projects/storefront"_s);
+    text("service's pid", S::list, u"pid 812"_s);
+    text("uptime", S::list, u"2h 14m"_s);
+    QTest::newRow("protection's lock")
+        << S::list
+        << u"System process: This belongs to the system and is restarted automatically."_s
+        << QAccessible::Graphic << QString() << QString();
+    text("detail header's port", S::detail, u":5173"_s);
+    text("detail header's name", S::detail, u"storefront"_s);
+    text("detail key", S::detail, u"Git branch"_s);
+    text("detail value by its key", S::detail, u"main"_s, u"Git branch"_s);
+    text("card title", S::confirmation, u"Kill \u201Cpostgres\u201D on port 5432?"_s);
+    text("card's rich text", S::confirmation,
+         u"This stops the PostgreSQL 15 (pid 812) and frees port 5432."_s);
+    text("toast message", S::toast, u"Stopped node on :5173"_s);
+    text("empty state", S::empty, u"All quiet on localhost"_s);
+}
+
+void TestPopover::readableTexts()
+{
+    QFETCH(PanelState, state);
+    QFETCH(QString, name);
+    QFETCH(QAccessible::Role, role);
+    QFETCH(QString, description);
+    QFETCH(QString, label);
+    Panel panel;
+    Listeners l(panel.clock);
+    QVERIFY(showIn(panel, l, state));
+
+    QAccessibleInterface *found = AccessibleTree::named(&panel.root, name);
+    QVERIFY2(found, qPrintable(name));
+    QCOMPARE(found->role(), role);
+    if (!description.isNull())
+        QCOMPARE(found->text(QAccessible::Description), description);
+    QCOMPARE(AccessibleTree::labels(found), label.isNull() ? QStringList() : QStringList{label});
+}
+
+void TestPopover::nothingDrawnIsUnnamed_data()
+{
+    QTest::addColumn<PanelState>("state");
+    QTest::newRow("list") << PanelState::list;
+    QTest::newRow("detail") << PanelState::detail;
+    QTest::newRow("confirmation") << PanelState::confirmation;
+    QTest::newRow("toast") << PanelState::toast;
+    QTest::newRow("empty") << PanelState::empty;
+}
+
+// Every visible element that holds nothing reads as something, and the decorations (tiles,
+// symbols, hairlines, the window's outline) are no elements at all.
+void TestPopover::nothingDrawnIsUnnamed()
+{
+    QFETCH(PanelState, state);
+    Panel panel;
+    Listeners l(panel.clock);
+    QVERIFY(showIn(panel, l, state));
+    // The outline the panel window lays over its content.
+    new Views::WindowShape(14, Views::Theme::popoverFill, std::nullopt, &panel.root);
+
+    QAccessibleInterface *root = QAccessible::queryAccessibleInterface(&panel.root);
+    QCOMPARE(AccessibleTree::unnamedLeaves(root), QStringList());
+    for (QAccessibleInterface *element : AccessibleTree::below(root)) {
+        const QObject *object = element->object();
+        QVERIFY2(!qobject_cast<const Views::IconTile *>(object) &&
+                     !qobject_cast<const Views::CardDivider *>(object) &&
+                     !qobject_cast<const Views::WindowShape *>(object),
+                 object->metaObject()->className());
+        if (const auto *symbol = qobject_cast<const Views::SymbolView *>(object))
+            QVERIFY2(!symbol->accessibleName().isEmpty(), qPrintable(symbol->symbol()));
+    }
 }
 
 void TestPopover::screens()

@@ -1360,6 +1360,14 @@ private slots:
         row("chip's cross", SettingsTab::alerts, u"Stop watching 5173"_s, A::Button, {});
         row("add field", SettingsTab::alerts, u"Add watched port"_s, A::EditableText, {});
         row("link", SettingsTab::alerts, u"Open Notification Settings…"_s, A::Link, {});
+        row("group title", general, u"Scanning"_s, A::StaticText, {});
+        row("footnote", general,
+            u"Tide Warden reads sockets with /proc. Your own processes need no admin rights; "
+            u"processes owned by other users stay hidden."_s,
+            A::StaticText, {});
+        row("row title", general, u"Refresh"_s, A::StaticText, {});
+        row("column title", SettingsTab::ports, u"Process"_s, A::StaticText, {});
+        row("table cell", SettingsTab::ports, u"cupsd"_s, A::StaticText, {});
     }
     void accessibility()
     {

@@ -1,6 +1,7 @@
 // The program's entry point: the snapshot mode when the command line asks for it,
 // otherwise the tray application, once per user.
 
+#include "Accessibility.h"
 #include "AppDelegate.h"
 #include "ProcessKiller.h"
 #include "QuitSignals.h"
@@ -60,6 +61,8 @@ int main(int argc, char **argv)
     QGuiApplication::setDesktopFileName(u"tidewarden"_s);
     QApplication app(argc, argv);
     app.setQuitOnLastWindowClosed(false);
+    // Before the first window: the application element is the views' own too.
+    Views::Accessibility::install();
 
     Platform::QuitSignals quitSignals;
     QObject::connect(&quitSignals, &Platform::QuitSignals::received, &app, &QCoreApplication::quit);

@@ -3,6 +3,7 @@
 #include "DetailCards.h"
 #include "DetailText.h"
 
+#include "Accessibility.h"
 #include "Badge.h"
 #include "ColorLabel.h"
 #include "Fonts.h"
@@ -32,7 +33,7 @@ using namespace Views;
 namespace {
 
 // ":5173" in mint on a navy tile.
-class PortTile : public QWidget
+class PortTile : public QWidget, public AccessibleText
 {
 public:
     explicit PortTile(QWidget *parent) : QWidget(parent)
@@ -45,7 +46,9 @@ public:
         m_text = u':' + QString::number(port);
         updateGeometry();
         update();
+        Accessibility::textChanged(this);
     }
+    QString accessibleText() const override { return m_text; }
     QSize sizeHint() const override
     {
         const Fonts::Metrics metrics(font());
@@ -70,7 +73,11 @@ private:
 class Dot : public QWidget
 {
 public:
-    explicit Dot(QWidget *parent) : QWidget(parent) { setFixedSize(7, 7); }
+    explicit Dot(QWidget *parent) : QWidget(parent)
+    {
+        setFixedSize(7, 7);
+        Accessibility::hide(this);
+    }
 
 protected:
     void paintEvent(QPaintEvent *) override

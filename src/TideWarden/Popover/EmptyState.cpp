@@ -1,5 +1,6 @@
 #include "EmptyState.h"
 
+#include "Accessibility.h"
 #include "AppSettings.h"
 #include "ColorLabel.h"
 #include "Fonts.h"
@@ -28,7 +29,11 @@ constexpr Color quietGreen = Color::dynamic(0x1F7A45, 0x4CD38A);
 class Disc : public QWidget
 {
 public:
-    explicit Disc(QWidget *parent) : QWidget(parent) { setFixedSize(64, 64); }
+    explicit Disc(QWidget *parent) : QWidget(parent)
+    {
+        setFixedSize(64, 64);
+        Accessibility::hide(this);
+    }
     Color fill = Theme::green.opacity(0.12);
 
 protected:

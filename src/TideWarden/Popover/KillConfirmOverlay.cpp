@@ -2,6 +2,7 @@
 
 #include "KillConfirmText.h"
 
+#include "Accessibility.h"
 #include "ColorLabel.h"
 #include "Fonts.h"
 #include "IconTile.h"
@@ -80,6 +81,7 @@ public:
         // The badge overhangs the tile by 6 to the right and below; the same room on the
         // left keeps the tile itself centred.
         setFixedSize(tile + 2 * overhang, tile + overhang);
+        Accessibility::hide(this);
         auto *mark = new IconTile(tile, this);
         mark->move(overhang, 0);
         m_badge = new AlertBadge(this);
@@ -117,8 +119,8 @@ private:
 };
 
 // Centred rich text in a theme colour resolved while painting. Its markup is built by the
-// caller from escaped pieces only.
-class RichText : public QWidget
+// caller from escaped pieces only. Static text of its plain words.
+class RichText : public QWidget, public AccessibleText
 {
 public:
     RichText(const QFont &font, Color color, QWidget *parent) : QWidget(parent), m_color(color)
@@ -144,9 +146,11 @@ public:
         m_measure.setHtml(html);
         updateGeometry();
         update();
+        Accessibility::textChanged(this);
     }
     QString plainText() const { return m_document.toPlainText(); }
     QString html() const { return m_document.toHtml(); }
+    QString accessibleText() const override { return plainText(); }
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override
     {
@@ -253,6 +257,7 @@ KillConfirmOverlay::KillConfirmOverlay(PortStore &store, const KillRequest &requ
       m_card(new Card(this))
 {
     setAccessibleName(u"Kill confirmation"_s);
+    Accessibility::hide(m_shadow);
     m_card->setFixedWidth(cardWidth);
     // The shadow is cast by a plain twin under the card: a graphics effect on the card itself
     // would keep the effects of its children (the toggle's fade) from drawing.

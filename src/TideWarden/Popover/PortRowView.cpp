@@ -131,6 +131,7 @@ PortRowView::PortRowView(PortStore &store, const ListeningPort &listener, QWidge
     m_chip = new PortChip(this);
     m_name = new ColorLabel({}, Fonts::ui(13, Fonts::semibold), Theme::text, this);
     m_pin = new SymbolView(u"pin.fill"_s, 9, Theme::secondary, this);
+    m_pin->setMeaning(u"Pinned"_s);
     m_badge = new Badge({}, std::nullopt, this);
     m_exposure = new Badge({}, Theme::amberText, this);
 
@@ -145,6 +146,7 @@ PortRowView::PortRowView(PortStore &store, const ListeningPort &listener, QWidge
     m_folder = new FolderLabel(this);
     m_folderDot = subtitleText(false, Qt::ElideNone, this);
     m_folderDot->setText(u"·"_s);
+    Accessibility::hide(m_folderDot);
     m_process = subtitleText(true, Qt::ElideRight, this);
     m_pid = subtitleText(false, Qt::ElideNone, this);
     m_uptime = subtitleText(false, Qt::ElideNone, this);
@@ -242,6 +244,7 @@ void PortRowView::updateSubtitle()
     m_process->setText(Format::oneLine(l.processName));
     m_process->setVisible(!project);
     m_pid->setText(u"· pid %1 ·"_s.arg(l.pid));
+    m_pid->setAccessibleName(u"pid %1"_s.arg(l.pid));
     m_pid->setVisible(!project);
 
     const bool stale = m_store.isStale(l);
@@ -269,9 +272,11 @@ void PortRowView::updateActions()
     m_spinnerSlot->setVisible(killing);
     m_lock->setVisible(!killing && l.protection.has_value());
     m_kill->setVisible(!killing && !l.protection);
-    if (l.protection)
-        m_lock->setToolTip(
-            plainToolTip(u"%1: %2"_s.arg(l.protection->title(), l.protection->advice())));
+    if (l.protection) {
+        const QString reason = u"%1: %2"_s.arg(l.protection->title(), l.protection->advice());
+        m_lock->setToolTip(plainToolTip(reason));
+        m_lock->setMeaning(reason);
+    }
     m_kill->setHelp(u"Kill "_s + Format::isolated(l.processName) + u" (pid "_s +
                     QString::number(l.pid) + u')');
     m_kill->setAction([&store, l] { store.requestKill(l, false); });

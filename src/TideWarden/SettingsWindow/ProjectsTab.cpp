@@ -1,5 +1,6 @@
 #include "ProjectsTab.h"
 
+#include "Accessibility.h"
 #include "FlowLayout.h"
 #include "Fonts.h"
 #include "Icons.h"
@@ -120,7 +121,11 @@ protected:
 class FolderIcon : public QWidget
 {
 public:
-    explicit FolderIcon(QWidget *parent) : QWidget(parent) { setFixedSize(16, 16); }
+    explicit FolderIcon(QWidget *parent) : QWidget(parent)
+    {
+        setFixedSize(16, 16);
+        Views::Accessibility::hide(this);
+    }
     void setSelected(bool selected)
     {
         m_selected = selected;

@@ -224,6 +224,7 @@ EntryPopover::EntryPopover(const QList<std::pair<QString, QString>> &fields,
 {
     setAttribute(Qt::WA_DeleteOnClose);
     setAttribute(Qt::WA_TranslucentBackground);
+    setAccessibleName(anchor->accessibleName());
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(1, 1, 1, 1);
     m_form = new AddEntryForm(fields, u"Add"_s, std::move(onSubmit), this);

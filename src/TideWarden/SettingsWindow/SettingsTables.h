@@ -5,6 +5,7 @@
 // popover under the bar. TableSection puts them together in a card with a heading. They
 // know nothing of the lists; the tab supplies the cells, the selection and the checks.
 
+#include "Accessibility.h"
 #include "SettingsRows.h"
 
 #include <QFrame>
@@ -111,7 +112,8 @@ private:
 
 // A popup panel under an anchor widget holding one AddEntryForm. It closes when the user
 // clicks outside it or presses Escape, or when close() is called, and then deletes itself.
-class EntryPopover : public QFrame
+// To assistive technologies a window named like its anchor ("Add folder").
+class EntryPopover : public QFrame, public Views::AccessibleControl
 {
     Q_OBJECT
 
@@ -124,6 +126,8 @@ public:
     // Shows the popover from the anchor's bottom left corner (above the anchor where the
     // screen ends), the first field focused.
     void open();
+
+    QAccessible::Role accessibleRole() const override { return QAccessible::Window; }
 
 signals:
     void closed();

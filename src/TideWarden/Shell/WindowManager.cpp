@@ -266,8 +266,10 @@ void WindowManager::showWelcome()
                                          {.minimizable = false, .movedByBackground = true},
                                          [this] { markOnboarded(); });
         m_welcomeWindow->setObjectName(u"welcomeWindow"_s);
-        // A space: an empty title would show the program's name instead.
+        // A space: an empty title would show the program's name instead. A screen reader
+        // says what the window is.
         m_welcomeWindow->setWindowTitle(u" "_s);
+        m_welcomeWindow->setAccessibleName(u"Welcome to Tide Warden"_s);
         m_welcomeWindow->addActions(m_actions);
     }
     bringToFront(m_welcomeWindow);

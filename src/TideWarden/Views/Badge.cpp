@@ -30,6 +30,7 @@ void Badge::setText(const QString &text)
     m_text = text;
     updateGeometry();
     update();
+    Accessibility::textChanged(this);
 }
 
 void Badge::setColor(std::optional<Color> color)

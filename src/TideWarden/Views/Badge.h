@@ -3,6 +3,7 @@
 // A small coloured name tag ("Vite", "all interfaces"): the framework colours of its text, or
 // the given colour on a 13 % fill of itself. Always one line at its full width.
 
+#include "Accessibility.h"
 #include "Theme.h"
 
 #include <QWidget>
@@ -11,7 +12,7 @@
 
 namespace TideWarden::Views {
 
-class Badge : public QWidget
+class Badge : public QWidget, public AccessibleText
 {
     Q_OBJECT
 
@@ -26,6 +27,7 @@ public:
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
+    QString accessibleText() const override { return m_text; }
 
 protected:
     void paintEvent(QPaintEvent *event) override;

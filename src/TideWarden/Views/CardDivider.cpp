@@ -1,5 +1,6 @@
 #include "CardDivider.h"
 
+#include "Accessibility.h"
 #include "InfoCard.h"
 #include "Painting.h"
 #include "Theme.h"
@@ -10,6 +11,7 @@ namespace TideWarden::Views {
 
 CardDivider::CardDivider(QWidget *parent) : QWidget(parent)
 {
+    Accessibility::hide(this);
     // Half a point high: one pixel row, half covered.
     setFixedHeight(1);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);

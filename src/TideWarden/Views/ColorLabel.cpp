@@ -29,6 +29,7 @@ void ColorLabel::setText(const QString &text)
     m_text = shown;
     remeasure();
     update();
+    Accessibility::textChanged(this);
 }
 
 void ColorLabel::remeasure()

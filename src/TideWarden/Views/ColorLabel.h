@@ -1,11 +1,13 @@
 #pragma once
 
-// A label that shows plain text (never markup) in a theme colour resolved while painting.
+// A label that shows plain text (never markup) in a theme colour resolved while painting;
+// static text to assistive technologies.
 // One line, cut with an ellipsis at the end or in the middle when too narrow; or, when
 // wrapping, as many lines as the width needs, optionally capped. A text longer than any
 // window can show is cut before it is measured, and the measures are kept (per width when
 // wrapping), since layouts ask for them many times.
 
+#include "Accessibility.h"
 #include "Theme.h"
 
 #include <QHash>
@@ -15,7 +17,7 @@
 
 namespace TideWarden::Views {
 
-class ColorLabel : public QWidget
+class ColorLabel : public QWidget, public AccessibleText
 {
     Q_OBJECT
 
@@ -38,6 +40,8 @@ public:
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
     bool hasHeightForWidth() const override { return m_wrap; }
+
+    QString accessibleText() const override { return m_text; }
     int heightForWidth(int width) const override;
 
 protected:

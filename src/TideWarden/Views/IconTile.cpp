@@ -1,5 +1,6 @@
 #include "IconTile.h"
 
+#include "Accessibility.h"
 #include "Icons.h"
 #include "Painting.h"
 #include "Theme.h"
@@ -17,6 +18,7 @@ IconTile::IconTile(qreal size, QWidget *parent) : QWidget(parent), m_size(size)
 {
     setFixedSize(sizeHint());
     setAttribute(Qt::WA_TransparentForMouseEvents);
+    Accessibility::hide(this);
     if (hasShadow()) {
         auto *shadow = new QGraphicsDropShadowEffect(this);
         shadow->setColor(Theme::navy.opacity(0.3).resolved()); // fixed colour: no appearance

@@ -59,6 +59,7 @@ void SelectableText::setText(const QString &text)
         return;
     setPlainText(shown);
     remeasure();
+    Accessibility::textChanged(this);
 }
 
 void SelectableText::setTextAlignment(Qt::Alignment alignment)
@@ -203,6 +204,7 @@ KVRow::KVRow(const QString &key, const QString &value, bool mono, QWidget *paren
     layout->addSpacing(20); // the row's 12 and at least 8 of flexible space
     layout->addStretch(1);
     layout->addWidget(m_value, 0, Qt::AlignTop);
+    Accessibility::setLabel(m_value, m_key);
 }
 
 QString KVRow::key() const

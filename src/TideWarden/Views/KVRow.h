@@ -1,8 +1,10 @@
 #pragma once
 
 // One key/value line of a card: the key in Theme::secondary at the leading edge, the value
-// at the trailing edge, wrapping onto at most two lines, selectable and copyable.
+// at the trailing edge, wrapping onto at most two lines, selectable and copyable. To
+// assistive technologies two static texts, the value labelled by the key.
 
+#include "Accessibility.h"
 #include "TextMeasure.h"
 
 #include <QMouseEvent>
@@ -13,7 +15,8 @@ namespace TideWarden::Views {
 
 class ColorLabel;
 
-// Plain text that the user can select and copy, right-aligned, cut after `maxLines` lines.
+// Plain text that the user can select and copy, right-aligned, cut after `maxLines` lines;
+// static text of its words to assistive technologies.
 // Long words (paths, command lines) break anywhere rather than widen the card.
 //
 // The text often comes from other programs and can be huge: no more than `maxLength`
@@ -23,7 +26,7 @@ class ColorLabel;
 // Qt draws glyphs at whole pixel sizes only, so a font of 11.5 or 12.5 would come out at 12
 // or 13: the document is laid out in the font at a whole multiple of its size, as wide as
 // that multiple of the widget, and drawn scaled down; pointer positions are scaled up to it.
-class SelectableText : public QTextEdit
+class SelectableText : public QTextEdit, public AccessibleText
 {
     Q_OBJECT
 
@@ -41,6 +44,7 @@ public:
     QSize minimumSizeHint() const override;
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;
+    QString accessibleText() const override { return text(); }
 
 protected:
     void changeEvent(QEvent *event) override;

@@ -2,11 +2,13 @@
 
 // A keyboard-shortcut hint drawn as a keycap: small monospaced text in a hairline outline.
 
+#include "Accessibility.h"
+
 #include <QWidget>
 
 namespace TideWarden::Views {
 
-class Kbd : public QWidget
+class Kbd : public QWidget, public AccessibleText
 {
     Q_OBJECT
 
@@ -16,6 +18,7 @@ public:
     QString text() const { return m_text; }
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
+    QString accessibleText() const override { return m_text; }
 
 protected:
     void paintEvent(QPaintEvent *event) override;

@@ -11,6 +11,8 @@
 
 namespace TideWarden::Views {
 
+using namespace Qt::StringLiterals;
+
 namespace {
 constexpr int capsuleHeight = 24;
 constexpr qreal countGap = 4;
@@ -36,6 +38,7 @@ SegmentButton::SegmentButton(const QString &title, SegmentStyle style, QWidget *
         setFocusPolicy(Qt::NoFocus);
         setFixedHeight(capsuleHeight);
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        nameWithCount();
         break;
     case SegmentStyle::joined:
         setFont(Fonts::ui(12));
@@ -49,7 +52,15 @@ void SegmentButton::setCount(int count)
     if (count == m_count)
         return;
     m_count = count;
+    nameWithCount();
     update();
+}
+
+// A capsule is read as it shows: "Projects 3".
+void SegmentButton::nameWithCount()
+{
+    if (m_style == SegmentStyle::capsules)
+        setAccessibleName(u"%1 %2"_s.arg(text()).arg(m_count));
 }
 
 void SegmentButton::addAccessibleStates(QAccessible::State &state) const

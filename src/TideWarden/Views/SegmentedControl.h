@@ -30,7 +30,7 @@ public:
     SegmentButton(const QString &title, SegmentStyle style, QWidget *parent = nullptr);
 
     QString title() const { return text(); }
-    // Shown beside the title in the capsule style.
+    // Shown beside the title in the capsule style, and then also part of its name.
     int count() const { return m_count; }
     void setCount(int count);
     bool isSelected() const { return isChecked(); }
@@ -44,6 +44,7 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    void nameWithCount();
     void paintCapsule(QPainter &painter) const;
     void paintJoined(QPainter &painter) const;
 

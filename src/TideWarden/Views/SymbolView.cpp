@@ -12,6 +12,13 @@ SymbolView::SymbolView(const QString &symbol, qreal size, Color color, QWidget *
     : QWidget(parent), m_symbol(symbol), m_size(size), m_color(color)
 {
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    Accessibility::hide(this);
+}
+
+void SymbolView::setMeaning(const QString &meaning)
+{
+    setAccessibleName(meaning);
+    Accessibility::hide(this, meaning.isEmpty());
 }
 
 void SymbolView::setSymbol(const QString &symbol)

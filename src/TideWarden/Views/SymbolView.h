@@ -1,14 +1,16 @@
 #pragma once
 
-// One symbol in a theme colour, centred in the widget (by default a square of its size).
+// One symbol in a theme colour, centred in the widget (by default a square of its size). A
+// decoration to assistive technologies, left out, until it is named: then an image.
 
+#include "Accessibility.h"
 #include "Theme.h"
 
 #include <QWidget>
 
 namespace TideWarden::Views {
 
-class SymbolView : public QWidget
+class SymbolView : public QWidget, public AccessibleControl
 {
     Q_OBJECT
 
@@ -20,7 +22,11 @@ public:
     void setColor(Color color);
     Color color() const { return m_color; }
 
+    // What the symbol tells; empty for a decoration.
+    void setMeaning(const QString &meaning);
+
     QSize sizeHint() const override;
+    QAccessible::Role accessibleRole() const override { return QAccessible::Graphic; }
 
 protected:
     void paintEvent(QPaintEvent *event) override;

@@ -1,5 +1,6 @@
 #include "WindowShape.h"
 
+#include "Accessibility.h"
 #include "CompositingWatcher.h"
 #include "Painting.h"
 
@@ -25,6 +26,7 @@ WindowShape::WindowShape(qreal radius, Color ground, std::optional<Color> border
     : QWidget(parent), m_radius(radius), m_ground(ground), m_border(border)
 {
     setObjectName(u"windowShape"_s);
+    Accessibility::hide(this);
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setFocusPolicy(Qt::NoFocus);
     setGeometry(parent->rect());
