@@ -159,6 +159,14 @@ QJsonObject treeShowing(const RunningApp &app, const Match &match)
     return tree;
 }
 
+// Sends `keys` ("Down", "ctrl+comma") to the window with the keyboard.
+bool typeKeys(const QString &keys)
+{
+    QProcess key;
+    key.start(u"xdotool"_s, {u"key"_s, keys});
+    return key.waitForFinished(10'000) && key.exitCode() == 0;
+}
+
 } // namespace
 
 class AccessibilityTest : public QObject
@@ -170,6 +178,7 @@ private slots:
     void clientReadsWidgetsAndFollowsFocus();
     void everyWindowIsReachableAsAWindow();
     void panelTextsReadAsTheyShow();
+    void controlsKeepTheirNamesAndStates();
 };
 
 void AccessibilityTest::init()
@@ -307,6 +316,56 @@ void AccessibilityTest::panelTextsReadAsTheyShow()
     for (const QJsonValue child : headers.first().value(u"children"_s).toArray())
         roles.append(child.toObject().value(u"role"_s).toString());
     QCOMPARE(roles, (QStringList{u"label"_s, u"label"_s, u"push button"_s, u"push button"_s}));
+}
+
+// Icon buttons describe themselves in plain text, a button in a settings row keeps its title,
+// a marker chip is a check box, a list's rows are named by their cells and chosen with the
+// arrow keys, and no scroll area takes the keyboard.
+void AccessibilityTest::controlsKeepTheirNamesAndStates()
+{
+    RunningApp running(true);
+    QVERIFY2(running.error().isEmpty(), qPrintable(running.error()));
+    QVERIFY(running.togglePanel());
+    QJsonObject tree = treeShowing(running, is(u"push button"_s, u"Rescan (Ctrl+R)"_s));
+    const QJsonObject rescan = first(tree, is(u"push button"_s, u"Rescan (Ctrl+R)"_s));
+    QCOMPARE(rescan.value(u"description"_s).toString(), u"Rescan (Ctrl+R)"_s);
+
+    const qint64 pid = running.app->pid();
+    const AccessibilityBus &bus = desktop->accessibility;
+    QCOMPARE(bus.act(pid, u"push button"_s, u"Settings (Ctrl+,)"_s, u"Press"_s), QString());
+    tree = treeShowing(running, is(u"page tab"_s, u"About"_s));
+    QCOMPARE(bus.act(pid, u"page tab"_s, u"About"_s, u"Press"_s), QString());
+    tree = treeShowing(running, is(u"push button"_s, u"Check Now"_s));
+    QVERIFY2(!first(tree, is(u"push button"_s, u"Check Now"_s)).isEmpty(), "no Check Now");
+
+    QCOMPARE(bus.act(pid, u"page tab"_s, u"Projects"_s, u"Press"_s), QString());
+    tree = treeShowing(running, is(u"check box"_s, u"package.json"_s));
+    const QJsonObject chip = first(tree, is(u"check box"_s, u"package.json"_s));
+    // Qt 6.4's bridge has no word for "checkable": a check box is one by its role.
+    QVERIFY2(hasState(chip, u"checked"_s), qPrintable(brief(chip)));
+
+    QCOMPARE(bus.act(pid, u"page tab"_s, u"Ports"_s, u"Press"_s), QString());
+    const Match firstRule = is(u"list item"_s, u"631, cupsd, Printing"_s);
+    tree = treeShowing(running, firstRule);
+    QVERIFY2(hasState(first(tree, firstRule), u"selectable"_s), qPrintable(brief(tree)));
+    const Match remove = is(u"push button"_s, u"Remove selected"_s);
+    QVERIFY(!hasState(first(tree, remove), u"enabled"_s));
+    QVERIFY(showing(tree, [](const QJsonObject &element) {
+                return element.value(u"role"_s).toString() == u"scroll pane"_s &&
+                       hasState(element, u"focusable"_s);
+            }).isEmpty());
+
+    QCOMPARE(bus.act(pid, u"list"_s, u"Hidden ports"_s, u"SetFocus"_s), QString());
+    tree = treeShowing(running, [](const QJsonObject &element) {
+        return element.value(u"role"_s).toString() == u"list"_s && hasState(element, u"focused"_s);
+    });
+    QVERIFY(typeKeys(u"Down"_s));
+    tree = treeShowing(running, [&](const QJsonObject &element) {
+        return firstRule(element) && hasState(element, u"selected"_s);
+    });
+    QVERIFY2(hasState(first(tree, firstRule), u"selected"_s),
+             qPrintable(brief(first(tree, firstRule))));
+    QVERIFY(hasState(first(tree, remove), u"enabled"_s));
 }
 
 int main(int argc, char **argv)

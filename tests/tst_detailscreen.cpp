@@ -83,6 +83,23 @@ class DetailScreenTest : public QObject
     Q_OBJECT
 
 private slots:
+    // Tab walks the screen's controls, never the scroll area that holds them.
+    void scrollAreaIsNoTabStop()
+    {
+        const ListeningPort listener = ownListener();
+        FixedStore f({listener});
+        f.store.setIsDemo(true);
+        DetailScreen screen(f.store, listener);
+        screen.resize(392, 500);
+        screen.show();
+        screen.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&screen));
+        for (int stop = 0; stop < 12; ++stop) {
+            QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &screen,
+                            Qt::Key_Tab);
+            QVERIFY(QApplication::focusWidget() != &screen);
+        }
+    }
     void commandLine_data()
     {
         QTest::addColumn<QStringList>("arguments");

@@ -1417,6 +1417,9 @@ void TestPopover::readableTexts_data()
     text("row's folder", S::list, u"~/projects/storefront"_s);
     text("service's pid", S::list, u"pid 812"_s);
     text("uptime", S::list, u"2h 14m"_s);
+    QTest::newRow("icon button's plain description")
+        << S::list << u"Rescan (Ctrl+R)"_s << QAccessible::Button << u"Rescan (Ctrl+R)"_s
+        << QString();
     QTest::newRow("protection's lock")
         << S::list
         << u"System process: This belongs to the system and is restarted automatically."_s

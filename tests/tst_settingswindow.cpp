@@ -29,6 +29,7 @@
 #include <QMenu>
 #include <QPointer>
 #include <QRegularExpression>
+#include <QScrollArea>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -1336,7 +1337,8 @@ private slots:
         QTest::addColumn<SettingsTab>("tab");
         QTest::addColumn<QString>("name");
         QTest::addColumn<QAccessible::Role>("role");
-        // The states set, a leading "!" for those not set, "label T" for a labelling element.
+        // The states set, a leading "!" for those not set, "label T" for a labelling element;
+        // "role": the element of that name that has the role, where several share the name.
         QTest::addColumn<QStringList>("states");
         const auto row = [](const char *name, SettingsTab tab, const QString &element,
                             QAccessible::Role role, const QStringList &states) {
@@ -1366,8 +1368,16 @@ private slots:
             u"processes owned by other users stay hidden."_s,
             A::StaticText, {});
         row("row title", general, u"Refresh"_s, A::StaticText, {});
+        // A button in a row keeps its own title.
+        row("button of a row", SettingsTab::about, u"Check Now"_s, A::Button, {});
+        // Its heading, a text of its own, also names it.
+        row("table", SettingsTab::ports, u"Hidden ports"_s, A::List, {u"role"_s});
         row("column title", SettingsTab::ports, u"Process"_s, A::StaticText, {});
+        row("table row by its cells", SettingsTab::ports, u"631, cupsd, Printing"_s, A::ListItem,
+            {u"selectable"_s, u"!selected"_s});
         row("table cell", SettingsTab::ports, u"cupsd"_s, A::StaticText, {});
+        row("marker chip that is on", SettingsTab::projects, u"package.json"_s, A::CheckBox,
+            {u"checkable"_s, u"checked"_s});
     }
     void accessibility()
     {
@@ -1376,7 +1386,9 @@ private slots:
         QFETCH(QAccessible::Role, role);
         QFETCH(QStringList, states);
         Window window(tab);
-        QAccessibleInterface *found = AccessibleTree::named(&window.view, name);
+        const bool byRole = states.removeAll(u"role"_s) > 0;
+        QAccessibleInterface *found =
+            AccessibleTree::named(&window.view, name, byRole ? std::optional(role) : std::nullopt);
         QVERIFY2(found, qPrintable(name));
         QCOMPARE(found->role(), role);
         QStringList flags;
@@ -1391,6 +1403,52 @@ private slots:
             QCOMPARE(labels, QStringList{expected.mid(6)});
         }
         QCOMPARE(AccessibleTree::unmetStates(found, flags), QStringList());
+    }
+
+    // A list is one stop of the Tab chain; there the arrows choose its rows as clicks do, so
+    // that Remove serves the keyboard too.
+    void tableRowsFollowTheArrows()
+    {
+        Window window(SettingsTab::ports);
+        TableSection *table = window.tab<PortsTab>()->hiddenTable();
+        QCOMPARE(table->rows().size(), 2);
+        for (int stops = 0; QApplication::focusWidget() != table && stops < 40; ++stops)
+            QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget()
+                                                        : &window.view,
+                            Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), table);
+        QAbstractButton *remove = table->bar()->removeButton();
+        QVERIFY(!remove->isEnabled());
+
+        QTest::keyClick(table, Qt::Key_Down);
+        QVERIFY(table->rows()[0]->isSelected());
+        QVERIFY(remove->isEnabled());
+        QTest::keyClick(table, Qt::Key_Down);
+        QVERIFY(!table->rows()[0]->isSelected());
+        QVERIFY(table->rows()[1]->isSelected());
+        QTest::keyClick(table, Qt::Key_Down); // the last stays chosen
+        QVERIFY(table->rows()[1]->isSelected());
+        QTest::keyClick(table, Qt::Key_Up);
+        QVERIFY(table->rows()[0]->isSelected());
+        QAccessibleInterface *row = QAccessible::queryAccessibleInterface(table->rows()[0]);
+        QCOMPARE(AccessibleTree::unmetStates(row, {u"selected"_s}), QStringList());
+    }
+
+    // Tab walks the controls of a tab, never the scroll area that holds them.
+    void scrollAreaIsNoTabStop()
+    {
+        Window window(SettingsTab::ports);
+        QTest::keyClick(&window.view, Qt::Key_Tab);
+        QWidget *first = QApplication::focusWidget();
+        QVERIFY(first);
+        QWidgetList stops;
+        for (QWidget *at = first; at && !stops.contains(at) && stops.size() < 60;
+             at = QApplication::focusWidget()) {
+            stops.append(at);
+            QVERIFY2(!qobject_cast<QScrollArea *>(at), at->metaObject()->className());
+            QTest::keyClick(at, Qt::Key_Tab);
+        }
+        QVERIFY(stops.size() > 3);
     }
 
     // Every tab and the welcome window, light and dark, for a person to look at.

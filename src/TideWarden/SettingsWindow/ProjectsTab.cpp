@@ -36,13 +36,15 @@ qreal rowOpacity(const QWidget *widget)
 }
 
 // One marker file: its name in a small rounded chip, tinted when on, dashed when off. A
-// click flips it; its context menu removes it.
-class MarkerChip : public Views::PaintedButton
+// click flips it; its context menu removes it. A check box to assistive technologies.
+class MarkerChip : public Views::PaintedButton, public Views::AccessibleControl
 {
 public:
     MarkerChip(const MarkerFile &marker, QWidget *parent)
-        : PaintedButton(marker.name, Fonts::mono(11.5), parent), m_on(marker.enabled)
+        : PaintedButton(parent), m_on(marker.enabled)
     {
+        setTitle(marker.name);
+        setFont(Fonts::mono(11.5));
         setCursor(Qt::PointingHandCursor);
         setFocusPolicy(Qt::TabFocus);
         setToolTip(m_on ? u"Click to turn off"_s : u"Click to turn on"_s);
@@ -50,6 +52,13 @@ public:
     }
 
     bool isOn() const { return m_on; }
+
+    QAccessible::Role accessibleRole() const override { return QAccessible::CheckBox; }
+    void addAccessibleStates(QAccessible::State &state) const override
+    {
+        state.checkable = true;
+        state.checked = m_on;
+    }
 
     // A name too long for a chip of `widest` is cut in its middle, so that the row, which
     // keeps each chip whole, stays within the window.

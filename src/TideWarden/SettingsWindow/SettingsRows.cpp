@@ -3,6 +3,7 @@
 #include "Fonts.h"
 #include "Painting.h"
 
+#include <QAbstractButton>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -117,13 +118,18 @@ SRow::SRow(const QString &title, const std::optional<QString> &subtitle, QWidget
     layout->addLayout(texts);
     layout->addStretch(1);
     control->setParent(this);
-    control->setAccessibleName(title);
-    // The control's own label, hidden from view: where a control's name is its value (a
-    // pop-up menu on Linux), assistive technologies find the title through this label.
-    auto *label = new QLabel(title, this);
-    label->setTextFormat(Qt::PlainText);
-    label->setBuddy(control);
-    label->hide();
+    // The row's title names a control that shows none of its own; a button such as
+    // "Check Now" keeps its title.
+    const auto *button = qobject_cast<QAbstractButton *>(control);
+    if (!button || button->text().isEmpty()) {
+        control->setAccessibleName(title);
+        // The control's own label, hidden from view: where a control's name is its value (a
+        // pop-up menu on Linux), assistive technologies find the title through this label.
+        auto *label = new QLabel(title, this);
+        label->setTextFormat(Qt::PlainText);
+        label->setBuddy(control);
+        label->hide();
+    }
     layout->addWidget(control, 0, Qt::AlignVCenter);
     setMinimumHeight(38);
 }

@@ -10,6 +10,7 @@
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHideEvent>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
@@ -121,6 +122,27 @@ void TableRow::setSelected(bool selected)
     for (const auto &apply : m_followers)
         apply(selected);
     update();
+    QAccessible::State changed;
+    changed.selected = true;
+    QAccessibleStateChangeEvent event(this, changed);
+    QAccessible::updateAccessibility(&event);
+}
+
+void TableRow::addAccessibleStates(QAccessible::State &state) const
+{
+    state.selectable = true;
+    state.selected = m_selected;
+}
+
+QString TableRow::accessibleText() const
+{
+    QStringList texts;
+    for (int i = 0; i < m_cells->count(); ++i) {
+        const auto *cell = qobject_cast<const Views::ColorLabel *>(m_cells->itemAt(i)->widget());
+        if (cell && !cell->text().isEmpty())
+            texts.append(cell->text());
+    }
+    return texts.join(u", "_s);
 }
 
 void TableRow::paintEvent(QPaintEvent *)
@@ -278,6 +300,8 @@ TableSection::TableSection(const QString &heading, const std::optional<TableColu
     layout->setSpacing(6);
     layout->addWidget(groupHeading(heading, this));
     layout->addWidget(m_card);
+    setAccessibleName(heading);
+    setFocusPolicy(Qt::StrongFocus);
     if (columns)
         m_card->rows()->addWidget(new TableHeader(*columns, m_card));
     m_empty = new QWidget(m_card);
@@ -304,6 +328,21 @@ void TableSection::setRows(const QList<TableRow *> &rows)
     for (TableRow *row : rows)
         m_rowBox->addWidget(row);
     m_empty->setVisible(rows.isEmpty());
+}
+
+void TableSection::keyPressEvent(QKeyEvent *event)
+{
+    const int step = event->key() == Qt::Key_Down ? 1 : event->key() == Qt::Key_Up ? -1 : 0;
+    if (step == 0 || m_rows.isEmpty())
+        return QWidget::keyPressEvent(event);
+    const auto selected = std::find_if(m_rows.cbegin(), m_rows.cend(),
+                                       [](TableRow *row) { return row->isSelected(); });
+    // Without a selection, Down takes the first row and Up the last.
+    const qsizetype at =
+        selected == m_rows.cend()
+            ? (step > 0 ? 0 : m_rows.size() - 1)
+            : std::clamp<qsizetype>(selected - m_rows.cbegin() + step, 0, m_rows.size() - 1);
+    emit m_rows.at(at)->clicked();
 }
 
 } // namespace TideWarden::SettingsWindow

@@ -33,8 +33,9 @@ protected:
 };
 
 // One line of a list, its cells side by side; a click anywhere on the row emits clicked().
-// Selected rows are accent-filled with white text, even rows tinted.
-class TableRow : public QWidget
+// Selected rows are accent-filled with white text, even rows tinted. To assistive
+// technologies a selectable list item named by its text cells.
+class TableRow : public QWidget, public Views::AccessibleControl
 {
     Q_OBJECT
 
@@ -49,6 +50,10 @@ public:
     void followSelection(std::function<void(bool selected)> apply);
     void setSelected(bool selected);
     bool isSelected() const { return m_selected; }
+
+    QAccessible::Role accessibleRole() const override { return QAccessible::ListItem; }
+    void addAccessibleStates(QAccessible::State &state) const override;
+    QString accessibleText() const override;
 
 signals:
     void clicked();
@@ -143,8 +148,10 @@ private:
 };
 
 // A heading over a card holding an optional column header, the rows (or the empty text
-// while there are none) and a plus and minus bar.
-class TableSection : public QWidget
+// while there are none) and a plus and minus bar. It is one stop of the Tab chain, where the
+// arrow keys choose a row as a click does; to assistive technologies a list named by its
+// heading.
+class TableSection : public QWidget, public Views::AccessibleControl
 {
     Q_OBJECT
 
@@ -157,6 +164,11 @@ public:
     QList<TableRow *> rows() const { return m_rows; }
     PlusMinusBar *bar() const { return m_bar; }
     SettingsCard *card() const { return m_card; }
+
+    QAccessible::Role accessibleRole() const override { return QAccessible::List; }
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     SettingsCard *m_card;

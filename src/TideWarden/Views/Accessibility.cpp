@@ -5,6 +5,7 @@
 #include <QAccessibleWidget>
 #include <QGuiApplication>
 #include <QFocusFrame>
+#include <QTextDocumentFragment>
 #include <QWidget>
 #include <QWindow>
 
@@ -77,6 +78,10 @@ public:
             else if (const QAbstractButton *button = this->button(); button && text.isEmpty())
                 text = button->text();
         }
+        // A tooltip may be rich text, for its layout's sake; what it says is its plain text.
+        if (kind == QAccessible::Description && widget()->accessibleDescription().isEmpty() &&
+            Qt::mightBeRichText(text))
+            text = QTextDocumentFragment::fromHtml(text).toPlainText();
         return text;
     }
 

@@ -3,13 +3,14 @@
 // A 30 × 30 symbol button without chrome: the symbol in Theme::body at rest; on hover a faint
 // square behind it, tinted red for a dangerous action. The whole square takes the pointer.
 
+#include "Accessibility.h"
 #include "PaintedButton.h"
 
 #include <functional>
 
 namespace TideWarden::Views {
 
-class HoverIconButton : public PaintedButton
+class HoverIconButton : public PaintedButton, public AccessibleControl
 {
     Q_OBJECT
 
@@ -25,6 +26,7 @@ public:
     void setHelp(const QString &help);
 
     QSize sizeHint() const override { return QSize(30, 30); }
+    QAccessible::Role accessibleRole() const override { return QAccessible::Button; }
 
 protected:
     void paintEvent(QPaintEvent *event) override;

@@ -9,7 +9,7 @@ class QWidget;
 
 namespace TideWarden::Views::ScrollArea {
 
-// Frameless and see-through, scrolling vertically only.
+// Frameless and see-through, scrolling vertically only, and no stop of the Tab chain.
 void prepare(QScrollArea *area);
 
 // Puts `content` into `area`. QScrollArea::setWidget turns the content's background filling
