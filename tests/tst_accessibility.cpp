@@ -28,15 +28,6 @@ namespace {
 // on it, all in place before the QApplication so that its bridge connects.
 struct Desktop
 {
-    QString error() const
-    {
-        for (const QString &error : {display.error(), session.error(), accessibility.error()}) {
-            if (!error.isEmpty())
-                return error;
-        }
-        return {};
-    }
-
     XServer display;
     PrivateBus session;
     AccessibilityBus accessibility;
@@ -183,8 +174,11 @@ private slots:
 
 void AccessibilityTest::init()
 {
-    if (!desktop->error().isEmpty())
-        QSKIP(qPrintable(u"no accessibility bus: "_s + desktop->error()));
+    QVERIFY2(desktop->display.error().isEmpty(), qPrintable(desktop->display.error()));
+    QVERIFY2(desktop->session.error().isEmpty(), qPrintable(desktop->session.error()));
+    // A machine without at-spi2-core cannot run these.
+    if (!desktop->accessibility.error().isEmpty())
+        QSKIP(qPrintable(u"no accessibility bus: "_s + desktop->accessibility.error()));
 }
 
 void AccessibilityTest::clientReadsWidgetsAndFollowsFocus()
