@@ -35,15 +35,14 @@ struct Desktop
 
 Desktop *desktop = nullptr;
 
-// This process's application element once the bridge has published it.
-QJsonObject ownApplication()
+// The element of the application `pid` once it has published itself (at most 30 s of
+// asking), else empty.
+QJsonObject publishedApplication(qint64 pid)
 {
     QJsonObject application;
     const auto published = [&] {
         const QJsonArray applications =
-            desktop->accessibility.tree(QCoreApplication::applicationPid())
-                .value(u"children"_s)
-                .toArray();
+            desktop->accessibility.tree(pid).value(u"children"_s).toArray();
         application = applications.isEmpty() ? QJsonObject() : applications.first().toObject();
         return !application.isEmpty();
     };
@@ -82,19 +81,7 @@ public:
 
     QString error() const { return m_error; }
     // The application's element once it has published itself, else empty.
-    QJsonObject tree() const
-    {
-        QJsonObject application;
-        const auto published = [&] {
-            const QJsonArray applications =
-                desktop->accessibility.tree(app->pid()).value(u"children"_s).toArray();
-            application = applications.isEmpty() ? QJsonObject() : applications.first().toObject();
-            return !application.isEmpty();
-        };
-        if (!QTest::qWaitFor(published, 30'000))
-            return {};
-        return application;
-    }
+    QJsonObject tree() const { return publishedApplication(app->pid()); }
     // Starts the application once more, which shows or hides the first one's panel.
     bool togglePanel()
     {
@@ -145,8 +132,7 @@ QJsonObject treeShowing(const RunningApp &app, const Match &match)
         tree = app.tree();
         return !showing(tree, match).isEmpty();
     };
-    if (!QTest::qWaitFor(found, 30'000))
-        return tree;
+    static_cast<void>(QTest::qWaitFor(found, 30'000));
     return tree;
 }
 
@@ -197,7 +183,7 @@ void AccessibilityTest::clientReadsWidgetsAndFollowsFocus()
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
 
-    const QJsonObject application = ownApplication();
+    const QJsonObject application = publishedApplication(QCoreApplication::applicationPid());
     QVERIFY2(!application.isEmpty(), "this process never appeared on the accessibility bus");
     // A plain widget as a window, so any role.
     const QList<QJsonObject> windows = find(application, is({}, u"Probe"_s));
