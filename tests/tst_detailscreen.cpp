@@ -711,6 +711,15 @@ private slots:
         QCOMPARE(rows->protocol(1), u"TCP \u00B7 IPv6"_s);
         QCOMPARE(rows->address(2999), u"[::]:9229"_s);
         QCOMPARE(rows->protocol(2999), u"Inspector"_s);
+        // A reader gets them as one text, a line per socket, as far as a shown text goes.
+        QAccessibleInterface *read = QAccessible::queryAccessibleInterface(rows);
+        QCOMPARE(read->role(), QAccessible::StaticText);
+        const QString readRows = read->text(QAccessible::Name);
+        QVERIFY2(
+            readRows.startsWith(u"0.0.0.0:20000 TCP \u00B7 IPv4\n[::]:20001 TCP \u00B7 IPv6\n"_s),
+            qPrintable(readRows.left(80)));
+        QVERIFY(readRows.endsWith(u"\n…"_s));
+        QVERIFY(readRows.size() <= TideWardenKit::Format::shownLength + 2);
         QVERIFY(rows->height() >= 3000 * 20);
         QVERIFY(screen.verticalScrollBar()->maximum() > rows->height() - 640);
         QCOMPARE(ViewShots::save(&screen, u"detail-3000-sockets"_s).size(), 2);
@@ -730,6 +739,8 @@ private slots:
         screen.setListener(listener);
         QCOMPARE(rows->count(), 2);
         QCOMPARE(rows->address(1), u"[::]:20001"_s);
+        QCOMPARE(read->text(QAccessible::Name),
+                 u"0.0.0.0:20000 TCP \u00B7 IPv4\n[::]:20001 TCP \u00B7 IPv6"_s);
     }
 
     void hugeOutsideTextIsLaidOutInBoundedWork()

@@ -249,6 +249,25 @@ void SocketRows::setSockets(const QList<TideWardenKit::SocketInfo> &sockets)
         m_selectable->setText(address(m_selectableRow));
     }
     update();
+    Accessibility::textChanged(this);
+}
+
+// Whole lines up to the length any shown text is cut to, then an ellipsis for the rest: a
+// process may hold thousands of sockets.
+QString SocketRows::accessibleText() const
+{
+    QStringList lines;
+    qsizetype length = 0;
+    for (qsizetype row = 0; row < m_sockets.size(); ++row) {
+        QString line = address(row) + u' ' + protocol(row);
+        length += line.size() + 1;
+        if (length > Format::shownLength) {
+            lines.append(u"…"_s);
+            break;
+        }
+        lines.append(std::move(line));
+    }
+    return lines.join(u'\n');
 }
 
 QString SocketRows::address(qsizetype row) const

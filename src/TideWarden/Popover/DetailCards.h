@@ -5,6 +5,7 @@
 // and memory, start) and the listening sockets. Each is built once and updated in place when
 // the listener of a newer scan or a newer statistics sample arrives.
 
+#include "Accessibility.h"
 #include "PortStore.h"
 
 #include <QList>
@@ -83,7 +84,8 @@ private:
 // a widget per row would have Qt lay out and clip thousands of siblings on every scan. Only
 // the rows in the exposed part are drawn. One selectable text lies over the row under the
 // pointer, so the address there can be selected and copied as anywhere else on the screen.
-class SocketRows : public QWidget
+// Static text to assistive technologies, a line per socket.
+class SocketRows : public QWidget, public Views::AccessibleText
 {
     Q_OBJECT
 
@@ -99,6 +101,7 @@ public:
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
+    QString accessibleText() const override;
 
 protected:
     void paintEvent(QPaintEvent *event) override;
