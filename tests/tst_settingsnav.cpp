@@ -1,6 +1,7 @@
 // The settings window's tabs and the shared selection.
 
 #include "SettingsNav.h"
+#include "SettingsTabs.h"
 
 #include <QSignalSpy>
 #include <QtTest>
@@ -42,14 +43,19 @@ void SettingsNavTest::tabs()
     QCOMPARE(rawValue(tab), raw);
     QCOMPARE(fromRawValue<SettingsTab>(raw), std::optional<SettingsTab>(tab));
     QCOMPARE(fromRawValue<SettingsTab>(raw.toUpper()), std::optional<SettingsTab>());
-    QCOMPARE(TideWarden::title(tab), title);
+    const SettingsWindow::TabPage &page = SettingsWindow::tabPage(tab);
+    QCOMPARE(page.tab, tab);
+    QCOMPARE(page.title.toString(), title);
     QFETCH(QString, symbol);
-    QCOMPARE(TideWarden::symbol(tab), symbol);
+    QCOMPARE(page.symbol.toString(), symbol);
 }
 
 void SettingsNavTest::tabOrder()
 {
-    QCOMPARE(allCases<SettingsTab>(),
+    QList<SettingsTab> order;
+    for (const SettingsWindow::TabPage &page : SettingsWindow::tabPages())
+        order.append(page.tab);
+    QCOMPARE(order,
              (QList<SettingsTab>{SettingsTab::general, SettingsTab::ports, SettingsTab::projects,
                                  SettingsTab::alerts, SettingsTab::about}));
 }

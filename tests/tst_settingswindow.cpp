@@ -11,6 +11,7 @@
 #include "PortsTab.h"
 #include "ProjectsTab.h"
 #include "SettingsTables.h"
+#include "SettingsTabs.h"
 #include "SettingsView.h"
 #include "ViewShots.h"
 #include "WelcomeView.h"
@@ -1466,10 +1467,10 @@ private slots:
         SettingsView view(nav, settings, store, std::nullopt);
         view.show();
         QVERIFY(QTest::qWaitForWindowExposed(&view));
-        for (const SettingsTab tab : allCases<SettingsTab>()) {
-            nav.setTab(tab);
+        for (const TabPage &page : tabPages()) {
+            nav.setTab(page.tab);
             view.adjustSize();
-            const QStringList written = ViewShots::save(&view, u"settings-"_s + rawValue(tab));
+            const QStringList written = ViewShots::save(&view, u"settings-"_s + rawValue(page.tab));
             QCOMPARE(written.size(), 2);
         }
         // The Ports tab with its form open.

@@ -6,6 +6,7 @@
 #include "Appearance.h"
 #include "DemoData.h"
 #include "PortStore.h"
+#include "SettingsTabs.h"
 #include "SettingsView.h"
 #include "Snapshot.h"
 
@@ -27,23 +28,25 @@ const QColor backdrop(0xD3DAE3);
 constexpr int inset = 24;
 constexpr int panelWidth = 392 + 2 * inset;
 
-// The files of a run in the order they are written, with the width of their view.
+// The files of a run in the order they are written, with the width of their view: the
+// panel's, the welcome window's, and one of the settings window per tab, named by the tab's
+// stored name.
 const QList<std::pair<QString, int>> &shotFiles()
 {
-    static const QList<std::pair<QString, int>> files{
-        {u"1-list.png"_s, panelWidth},
-        {u"1b-list-toast.png"_s, panelWidth},
-        {u"1c-list-search.png"_s, panelWidth},
-        {u"2-detail.png"_s, panelWidth},
-        {u"3-kill-confirm.png"_s, panelWidth},
-        {u"4-empty.png"_s, panelWidth},
-        {u"5-welcome.png"_s, 560},
-        {u"6-settings-general.png"_s, 620},
-        {u"6-settings-ports.png"_s, 620},
-        {u"6-settings-projects.png"_s, 620},
-        {u"6-settings-alerts.png"_s, 620},
-        {u"6-settings-about.png"_s, 620},
-    };
+    static const QList<std::pair<QString, int>> files = [] {
+        QList<std::pair<QString, int>> files{
+            {u"1-list.png"_s, panelWidth},
+            {u"1b-list-toast.png"_s, panelWidth},
+            {u"1c-list-search.png"_s, panelWidth},
+            {u"2-detail.png"_s, panelWidth},
+            {u"3-kill-confirm.png"_s, panelWidth},
+            {u"4-empty.png"_s, panelWidth},
+            {u"5-welcome.png"_s, 560},
+        };
+        for (const SettingsWindow::TabPage &page : SettingsWindow::tabPages())
+            files.append({u"6-settings-%1.png"_s.arg(rawValue(page.tab)), 620});
+        return files;
+    }();
     return files;
 }
 

@@ -13,6 +13,7 @@
 #include "PopoverPanel.h"
 #include "ReadOnlyFolder.h"
 #include "SettingsRows.h"
+#include "SettingsTabs.h"
 #include "SettingsView.h"
 #include "StatusItemController.h"
 #include "WelcomeView.h"
@@ -738,7 +739,8 @@ void WindowManagerTest::settingsWindowFitsItsScreen()
     constexpr int titleBar = 30;
     const bool roomToSpare = area.height() >= 720 + 2 * titleBar + view->tabBar()->height();
 
-    for (const SettingsTab tab : allCases<SettingsTab>()) {
+    for (const SettingsWindow::TabPage &page : SettingsWindow::tabPages()) {
+        const SettingsTab tab = page.tab;
         windows.showSettings(tab);
         QTRY_COMPARE(window->height(), ContentFit::fittingHeight(view, 620));
         const QRect mapped(mappedTopLeft(window), window->size());

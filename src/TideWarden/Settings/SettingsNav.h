@@ -1,7 +1,8 @@
 #pragma once
 
 // The settings window's tabs, and the selected one, shared by the window (whose title
-// follows it) and the window's content (whose tab bar sets it).
+// follows it) and the window's content (whose tab bar sets it). What each tab shows, and in
+// which order, is the settings window's table of tabs (SettingsTabs.h).
 
 #include "SettingsTypes.h"
 
@@ -15,13 +16,8 @@ template <> struct CaseNames<SettingsTab>
 {
     static constexpr std::array<std::u16string_view, 5> names{u"general", u"ports", u"projects",
                                                               u"alerts", u"about"};
-    static constexpr bool listable = true;
+    static constexpr bool listable = false;
 };
-
-// "General", "Ports", …: the window's title and the tab's label.
-QString title(SettingsTab tab);
-// The bundled symbol that the tab bar shows over the title.
-QString symbol(SettingsTab tab);
 
 class SettingsNav : public QObject
 {

@@ -1,17 +1,14 @@
 #include "SettingsView.h"
 
 #include "Accessibility.h"
-#include "AlertsTab.h"
 #include "AppSettings.h"
 #include "Fonts.h"
-#include "GeneralTab.h"
 #include "Icons.h"
 #include "PaintedButton.h"
 #include "Painting.h"
-#include "PortsTab.h"
-#include "ProjectsTab.h"
 #include "SaveRefusalLine.h"
 #include "ScrollArea.h"
+#include "SettingsTabs.h"
 #include "Theme.h"
 
 #include <QButtonGroup>
@@ -37,9 +34,9 @@ namespace {
 class TabButton : public Views::PaintedButton, public Views::AccessibleControl
 {
 public:
-    TabButton(SettingsTab tab, QWidget *parent) : PaintedButton(parent), m_tab(tab)
+    TabButton(const TabPage &page, QWidget *parent) : PaintedButton(parent), m_page(page)
     {
-        setTitle(title(tab));
+        setTitle(page.title.toString());
         setFont(Fonts::ui(11, Fonts::medium));
         setCheckable(true);
         setCursor(Qt::PointingHandCursor);
@@ -68,14 +65,15 @@ protected:
         if (isChecked())
             Views::fillContinuousRect(painter, QRectF(rect()), 8, Color::primary(0.07).resolved());
         const QColor ink = (isChecked() ? Theme::accent : Theme::body).resolved();
-        Views::Icons::paint(painter, symbol(m_tab), QPointF(width() / 2.0, 6 + 10), 19, ink);
+        Views::Icons::paint(painter, m_page.symbol.toString(), QPointF(width() / 2.0, 6 + 10), 19,
+                            ink);
         painter.setPen(ink);
         painter.drawText(QRect(0, 6 + 20 + 3, width(), fontMetrics().height()), Qt::AlignCenter,
                          text());
     }
 
 private:
-    SettingsTab m_tab;
+    const TabPage &m_page;
 };
 
 class TabBar : public QWidget
@@ -87,9 +85,9 @@ public:
         layout->setContentsMargins(0, 8, 0, 8);
         layout->setSpacing(4);
         layout->addStretch(1);
-        for (const SettingsTab tab : allCases<SettingsTab>()) {
-            auto *button = new TabButton(tab, this);
-            m_group.addButton(button, int(tab));
+        for (const TabPage &page : tabPages()) {
+            auto *button = new TabButton(page, this);
+            m_group.addButton(button, int(page.tab));
             layout->addWidget(button);
         }
         layout->addStretch(1);
@@ -137,23 +135,6 @@ SettingsView::SettingsView(SettingsNav &nav, AppSettings &settings, PortStore &s
     connect(&nav, &SettingsNav::tabChanged, this, [this] { showTab(m_nav.tab()); });
 }
 
-QWidget *SettingsView::buildTab(SettingsTab tab)
-{
-    switch (tab) {
-    case SettingsTab::general:
-        return new GeneralTab(m_settings);
-    case SettingsTab::ports:
-        return new PortsTab(m_settings);
-    case SettingsTab::projects:
-        return new ProjectsTab(m_settings, m_store);
-    case SettingsTab::alerts:
-        return new AlertsTab(m_settings);
-    case SettingsTab::about:
-        return new AboutTab(m_updates);
-    }
-    return new QWidget;
-}
-
 // The selected tab, new, padded 24 left and right, 20 above and 24 below.
 void SettingsView::showTab(SettingsTab tab)
 {
@@ -161,7 +142,7 @@ void SettingsView::showTab(SettingsTab tab)
     auto *layout = new QVBoxLayout(page);
     layout->setContentsMargins(24, 20, 24, 24);
     layout->setSpacing(0);
-    m_content = buildTab(tab);
+    m_content = tabPage(tab).build({m_settings, m_store, m_updates});
     m_content->setParent(page);
     layout->addWidget(m_content);
     layout->addStretch(1);

@@ -45,7 +45,6 @@ protected:
 
 private:
     void showTab(SettingsTab tab);
-    QWidget *buildTab(SettingsTab tab);
     void fitHeight();
 
     SettingsNav &m_nav;

@@ -2,6 +2,7 @@
 
 #include "ContentFit.h"
 #include "PortStore.h"
+#include "SettingsTabs.h"
 #include "SettingsView.h"
 #include "UpdateChecker.h"
 #include "WelcomeView.h"
@@ -295,7 +296,7 @@ bool WindowManager::showsWindow() const
 void WindowManager::updateTitle()
 {
     if (m_settingsWindow)
-        m_settingsWindow->setWindowTitle(title(m_nav.tab()));
+        m_settingsWindow->setWindowTitle(SettingsWindow::tabPage(m_nav.tab()).title.toString());
 }
 
 void WindowManager::markOnboarded()

@@ -7,6 +7,7 @@
 #include "PopoverRoot.h"
 #include "PortStore.h"
 #include "SettingsNav.h"
+#include "SettingsTabs.h"
 #include "SettingsView.h"
 #include "WelcomeView.h"
 
@@ -114,7 +115,7 @@ Shot settingsShot(Scene &scene, SettingsTab tab)
 
 QList<Shot> shots(Scene &scene)
 {
-    return {
+    QList<Shot> shots{
         panelShot(scene, u"1-list.png"_s, [](PortStore &) {}),
         panelShot(scene, u"1b-list-toast.png"_s,
                   [](PortStore &store) {
@@ -140,12 +141,10 @@ QList<Shot> shots(Scene &scene)
          [&scene]() -> std::unique_ptr<QWidget> {
              return std::make_unique<SettingsWindow::WelcomeView>(scene.settings, [] {});
          }},
-        settingsShot(scene, SettingsTab::general),
-        settingsShot(scene, SettingsTab::ports),
-        settingsShot(scene, SettingsTab::projects),
-        settingsShot(scene, SettingsTab::alerts),
-        settingsShot(scene, SettingsTab::about),
     };
+    for (const SettingsWindow::TabPage &page : SettingsWindow::tabPages())
+        shots.append(settingsShot(scene, page.tab));
+    return shots;
 }
 
 // "1-list.png, 2-detail.png (Permission denied); 5-welcome.png (…)": the files in run order,
