@@ -16,7 +16,6 @@
 #include <QSslKey>
 #include <QSslServer>
 #include <QSslSocket>
-#include <QStandardPaths>
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
@@ -561,16 +560,17 @@ private slots:
         QCOMPARE(m_server.requests, requestsBefore);
     }
 
-    // The application's checker keeps its file beside the settings document, which it
-    // never writes.
-    void sharedCheckerKeepsItsFileBesideTheSettings()
+    // This build's checker, a test build, keeps its file where it is told and writes nothing
+    // else.
+    void thisBuildKeepsItsFileWhereItIsTold()
     {
-        Freshet::UpdateChecker &checker = Freshet::UpdateChecker::shared();
-        QCOMPARE(&Freshet::UpdateChecker::shared(), &checker);
+        const QDir folder(m_folder.filePath(u"this-build"_s));
+        QVERIFY(QDir().mkpath(folder.path()));
+        Freshet::UpdateChecker checker(
+            Freshet::UpdateChecker::thisBuild(folder.filePath(u"state.json"_s)));
+        QVERIFY(!checker.isEnabled());
         checker.setAutomaticallyChecks(!checker.automaticallyChecks());
-        const QDir config(QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation));
-        QVERIFY(config.path().startsWith(m_folder.path()));
-        QCOMPARE(config.entryList(QDir::Files), QStringList{u"updater.json"_s});
+        QCOMPARE(folder.entryList(QDir::Files), QStringList{u"state.json"_s});
     }
 };
 

@@ -1,6 +1,7 @@
 // The settings and welcome windows, and the start-up's login item, offscreen with the
 // settings in a temporary config home.
 
+#include "AboutTab.h"
 #include "AppDelegate.h"
 #include "Appearance.h"
 #include "Autostart.h"
@@ -16,6 +17,7 @@
 #include "SettingsTabs.h"
 #include "SettingsView.h"
 #include "StatusItemController.h"
+#include "UpdateChecker.h"
 #include "WelcomeView.h"
 #include "WindowManager.h"
 
@@ -169,6 +171,7 @@ private slots:
     void settingsTitleFollowsTab();
     void welcomeCloseSetsOnboarded();
     void finishWelcomeRunsCallback();
+    void updateCheckerKeepsItsFileBesideTheSettings();
     void firstLaunchShowsWelcomeAndLeavesLoginItem();
     void getStartedOpensPanelAndLoginItem();
     void loginItemFollowsSetting();
@@ -292,6 +295,28 @@ void WindowManagerTest::finishWelcomeRunsCallback()
     windows.finishWelcome();
     QVERIFY(onboardedWhenFinished);
     QVERIFY(!windows.welcomeWindow()->isVisible());
+}
+
+// The start-up's update checker keeps its state beside the settings document, and the About
+// tab's switch is that checker's.
+void WindowManagerTest::updateCheckerKeepsItsFileBesideTheSettings()
+{
+    SettingsData data;
+    data.hasOnboarded = true;
+    auto delegate = launched(data);
+    Freshet::UpdateChecker *checker = delegate->updateChecker();
+    QVERIFY(checker);
+    const QDir settingsFolder = QFileInfo(SettingsData::storagePath()).dir();
+    QVERIFY(settingsFolder.path().startsWith(m_config->path()));
+    QVERIFY(!settingsFolder.exists(u"updater.json"_s));
+    checker->setAutomaticallyChecks(!checker->automaticallyChecks());
+    QVERIFY(settingsFolder.exists(u"updater.json"_s));
+
+    delegate->windows()->showSettings(SettingsTab::about);
+    const auto *about =
+        delegate->windows()->settingsWindow()->findChild<SettingsWindow::AboutTab *>();
+    QVERIFY(about);
+    QCOMPARE(about->updateSwitch()->isChecked(), checker->automaticallyChecks());
 }
 
 void WindowManagerTest::firstLaunchShowsWelcomeAndLeavesLoginItem()

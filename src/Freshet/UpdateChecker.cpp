@@ -1,26 +1,16 @@
 #include "UpdateChecker.h"
 
-#include "SettingsData.h"
 #include "UpdateWindow.h"
-
-#include <QCoreApplication>
-#include <QFileInfo>
-
-using namespace Qt::StringLiterals;
 
 namespace Freshet {
 
-UpdateChecker &UpdateChecker::shared()
+Platform::UpdaterSettings UpdateChecker::thisBuild(const QString &stateFile)
 {
-    static UpdateChecker *const checker = [] {
-        Platform::UpdaterSettings settings;
-        settings.feed.address = QUrl(QStringLiteral(TIDEWARDEN_UPDATE_FEED));
-        settings.currentVersion = QVersionNumber::fromString(QStringLiteral(TIDEWARDEN_VERSION));
-        settings.stateFile =
-            QFileInfo(TideWarden::SettingsData::storagePath()).path() + u"/updater.json"_s;
-        return new UpdateChecker(std::move(settings), QCoreApplication::instance());
-    }();
-    return *checker;
+    Platform::UpdaterSettings settings;
+    settings.feed.address = QUrl(QStringLiteral(TIDEWARDEN_UPDATE_FEED));
+    settings.currentVersion = QVersionNumber::fromString(QStringLiteral(TIDEWARDEN_VERSION));
+    settings.stateFile = stateFile;
+    return settings;
 }
 
 UpdateChecker::UpdateChecker(Platform::UpdaterSettings settings, QObject *parent)

@@ -1,10 +1,11 @@
 #pragma once
 
 // The application's update checker over the updater of the desktop services, with the
-// window that shows what a check found. The start-up creates it, the "Check for Updates…"
-// entries and the About tab call checkForUpdates(), and the About tab shows
-// automaticallyChecks as a switch, greyed out when isEnabled() is false: a build without a
-// release feed address is a test build, whose updater is never started.
+// window that shows what a check found. The start-up creates the application's one checker
+// and keeps it for the run; the "Check for Updates…" entries and the About tab call
+// checkForUpdates(), and the About tab shows automaticallyChecks as a switch, greyed out when
+// isEnabled() is false: a build without a release feed address is a test build, whose
+// updater is never started.
 
 #include "Updater.h"
 
@@ -21,9 +22,9 @@ class UpdateChecker : public QObject
     Q_OBJECT
 
 public:
-    // The application's one checker, created on first use with the feed address, version
-    // and state file of this build; it lives as long as the application object.
-    static UpdateChecker &shared();
+    // This build's feed address and version, with the switch and the time of the last check
+    // kept in `stateFile`.
+    static Platform::UpdaterSettings thisBuild(const QString &stateFile);
 
     explicit UpdateChecker(Platform::UpdaterSettings settings, QObject *parent = nullptr);
     ~UpdateChecker() override;

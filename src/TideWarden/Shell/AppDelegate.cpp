@@ -13,6 +13,7 @@
 
 #include <QAction>
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QGuiApplication>
 
 namespace TideWarden {
@@ -60,7 +61,7 @@ void AppDelegate::launch()
             this, [this, refusal = ++m_refusals] { tellRefusedSave(refusal); },
             Qt::QueuedConnection);
     });
-    m_windows = new WindowManager(*m_store, m_settings, this);
+    m_windows = new WindowManager(*m_store, m_settings, m_updateChecker.get(), this);
     m_windows->setWindowActions(m_mainMenu);
     m_store->showSettings = [windows = QPointer(m_windows)] {
         if (windows)
@@ -110,15 +111,19 @@ void AppDelegate::openSettings()
         m_windows->showSettings();
 }
 
-// Creating the checker starts its daily checks, unless this is a test build.
+// Creating the checker starts its daily checks, unless this is a test build. It keeps its
+// state beside the settings document.
 void AppDelegate::startUpdateChecker()
 {
-    Freshet::UpdateChecker::shared();
+    const QString stateFile = QFileInfo(SettingsData::storagePath()).path() + u"/updater.json"_s;
+    m_updateChecker =
+        std::make_unique<Freshet::UpdateChecker>(Freshet::UpdateChecker::thisBuild(stateFile));
 }
 
 void AppDelegate::checkForUpdates()
 {
-    Freshet::UpdateChecker::shared().checkForUpdates();
+    if (m_updateChecker)
+        m_updateChecker->checkForUpdates();
 }
 
 // The application's own shortcuts, given to the panel and to every window.

@@ -1,9 +1,9 @@
 #pragma once
 
-// The tray application's start-up: owns the settings holder, the store, the tray icon
-// with its panel and the windows for the whole run, and connects them. Nothing else
-// refers to two of them at once. It keeps the hot key and the login item in step with
-// the settings.
+// The tray application's start-up: owns the settings holder, the update checker, the store,
+// the tray icon with its panel and the windows for the whole run, and connects them.
+// Nothing else refers to two of them at once. It keeps the hot key and the login item in
+// step with the settings.
 
 #include "AppSettings.h"
 #include "HotKey.h"
@@ -17,6 +17,10 @@
 #include <optional>
 
 class QAction;
+
+namespace Freshet {
+class UpdateChecker;
+}
 
 namespace TideWarden {
 
@@ -52,6 +56,7 @@ public:
     PortStore *store() const { return m_store.get(); }
     StatusItemController *statusController() const { return m_statusController; }
     WindowManager *windows() const { return m_windows; }
+    Freshet::UpdateChecker *updateChecker() const { return m_updateChecker.get(); }
 
 public slots:
     // Shows the panel when it is hidden and hides it when it is shown.
@@ -77,6 +82,7 @@ private:
     AppSettings m_settings;
     Environment m_environment;
     GlobalHotKey m_hotKey;
+    std::unique_ptr<Freshet::UpdateChecker> m_updateChecker;
     std::unique_ptr<PortStore> m_store;
     StatusItemController *m_statusController = nullptr;
     WindowManager *m_windows = nullptr;

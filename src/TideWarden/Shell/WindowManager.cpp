@@ -27,12 +27,14 @@ using SettingsWindow::WelcomeView;
 namespace {
 
 // The About tab's update switch and button, over the application's update checker.
-UpdateControls updateControls()
+std::optional<UpdateControls> updateControls(Freshet::UpdateChecker *checker)
 {
-    Freshet::UpdateChecker &checker = Freshet::UpdateChecker::shared();
-    return {checker.isEnabled(), [&checker] { return checker.automaticallyChecks(); },
-            [&checker](bool on) { checker.setAutomaticallyChecks(on); },
-            [&checker] { checker.checkForUpdates(); }};
+    if (!checker)
+        return std::nullopt;
+    return UpdateControls{checker->isEnabled(),
+                          [checker] { return checker->automaticallyChecks(); },
+                          [checker](bool on) { checker->setAutomaticallyChecks(on); },
+                          [checker] { checker->checkForUpdates(); }};
 }
 
 // Before the window manager has framed a window its frame is unknown; this much is kept
@@ -222,8 +224,9 @@ void bringToFront(QWidget *window)
 
 } // namespace
 
-WindowManager::WindowManager(PortStore &store, AppSettings &settings, QObject *parent)
-    : QObject(parent), m_store(store), m_settings(settings)
+WindowManager::WindowManager(PortStore &store, AppSettings &settings,
+                             Freshet::UpdateChecker *updates, QObject *parent)
+    : QObject(parent), m_store(store), m_settings(settings), m_updates(updates)
 {
     connect(&m_nav, &SettingsNav::tabChanged, this, &WindowManager::updateTitle);
 }
@@ -244,7 +247,7 @@ void WindowManager::showSettings(std::optional<SettingsTab> tab)
     if (tab)
         m_nav.setTab(*tab);
     if (!m_settingsWindow) {
-        auto *content = new SettingsView(m_nav, m_settings, m_store, updateControls());
+        auto *content = new SettingsView(m_nav, m_settings, m_store, updateControls(m_updates));
         m_settingsWindow =
             new HostWindow(content, QSize(settingsWidth, settingsInitialHeight),
                            {.minimizable = true, .movedByBackground = false}, {},

@@ -17,6 +17,10 @@
 class QAction;
 class QWidget;
 
+namespace Freshet {
+class UpdateChecker;
+}
+
 namespace TideWarden {
 
 class AppSettings;
@@ -31,7 +35,10 @@ public:
     static constexpr int settingsInitialHeight = 600;
     static constexpr int welcomeSize = 560;
 
-    WindowManager(PortStore &store, AppSettings &settings, QObject *parent = nullptr);
+    // The About tab's update switch and button act on `updates`; without one they are off,
+    // as in a test build.
+    WindowManager(PortStore &store, AppSettings &settings,
+                  Freshet::UpdateChecker *updates = nullptr, QObject *parent = nullptr);
     ~WindowManager() override;
 
     SettingsNav &nav() { return m_nav; }
@@ -58,6 +65,7 @@ private:
 
     PortStore &m_store;
     AppSettings &m_settings;
+    Freshet::UpdateChecker *m_updates;
     SettingsNav m_nav;
     QList<QAction *> m_actions;
     QPointer<QWidget> m_settingsWindow;
