@@ -64,9 +64,9 @@ PortsTab::PortsTab(AppSettings &settings, QWidget *parent)
     layout->setSpacing(18);
     layout->addWidget(showGroup());
     buildHiddenTable();
-    layout->addWidget(m_hiddenTable);
+    layout->addWidget(hiddenTable());
     buildNamesTable();
-    layout->addWidget(m_namesTable);
+    layout->addWidget(namesTable());
 }
 
 QWidget *PortsTab::showGroup()
@@ -100,133 +100,43 @@ QWidget *PortsTab::showGroup()
     return group;
 }
 
-void PortsTab::openForm(QWidget *anchor, const QList<std::pair<QString, QString>> &fields,
-                        std::function<bool(const QStringList &)> accept)
-{
-    if (m_popover)
-        m_popover->close();
-    m_popover = new EntryPopover(
-        fields,
-        [this, accept](const QStringList &values) {
-            if (!accept(values))
-                return false;
-            if (m_popover)
-                m_popover->close();
-            return true;
-        },
-        anchor);
-    m_popover->open();
-}
-
 void PortsTab::buildHiddenTable()
 {
-    m_hiddenTable = new TableSection(
+    auto *section = new TableSection(
         u"Hidden ports"_s, TableColumns{{u"Port"_s, 120}, {u"Process"_s, 150}, {u"Reason"_s, {}}},
         u"No hidden ports"_s, u"Add hidden port"_s, u"Remove selected"_s, this);
-    PlusMinusBar *bar = m_hiddenTable->bar();
-    connect(bar, &PlusMinusBar::addClicked, this, [this, bar] {
-        openForm(bar->addButton(),
-                 {{u"Port or range"_s, u"3000 or 49152-65535"_s},
-                  {u"Process (optional)"_s, u"e.g. node"_s},
-                  {u"Reason"_s, u"Optional note"_s}},
-                 [this](const QStringList &values) {
-                     const auto rule = SettingsForms::hiddenRuleEntry(values);
-                     if (rule)
-                         m_binder.write(&SettingsData::hidden,
-                                        m_binder.data().hidden + QList{*rule});
-                     return rule.has_value();
-                 });
-    });
-    connect(bar, &PlusMinusBar::removeClicked, this, [this] {
-        if (!m_selectedHidden)
-            return;
-        QList<HiddenRule> rules = m_binder.data().hidden;
-        rules.removeIf([this](const HiddenRule &rule) { return rule.id == *m_selectedHidden; });
-        m_binder.write(&SettingsData::hidden, rules);
-        selectHidden(std::nullopt);
-    });
-    m_binder.follow([this](const SettingsData &data) { showHiddenRows(data.hidden); });
-}
-
-void PortsTab::showHiddenRows(const QList<HiddenRule> &rules)
-{
-    if (rules == m_shownRules && !m_hiddenTable->rows().isEmpty())
-        return;
-    m_shownRules = rules;
-    QList<TableRow *> rows;
-    for (qsizetype i = 0; i < rules.size(); ++i) {
-        const HiddenRule &rule = rules[i];
-        auto *row = new TableRow(int(i), rule.id == m_selectedHidden);
-        row->addText(rule.portLabel(), Fonts::mono(12.5), 120);
-        row->addText(rule.process.isEmpty() ? u"Any"_s : rule.process, Fonts::ui(12.5), 150);
-        row->addText(rule.reason, Fonts::ui(12.5), std::nullopt, 0.85);
-        connect(row, &TableRow::clicked, this, [this, id = rule.id] { selectHidden(id); });
-        rows.append(row);
-    }
-    m_hiddenTable->setRows(rows);
-}
-
-void PortsTab::selectHidden(std::optional<QUuid> id)
-{
-    m_selectedHidden = id;
-    const QList<TableRow *> rows = m_hiddenTable->rows();
-    for (qsizetype i = 0; i < rows.size(); ++i)
-        rows[i]->setSelected(m_shownRules[i].id == id);
-    m_hiddenTable->bar()->setCanRemove(id.has_value());
+    m_hidden = std::make_unique<ListTable<HiddenRule, QUuid>>(
+        section, m_binder, &SettingsData::hidden, [](const HiddenRule &rule) { return rule.id; },
+        [](TableRow &row, const HiddenRule &rule) {
+            row.addText(rule.portLabel(), Fonts::mono(12.5), 120);
+            row.addText(rule.process.isEmpty() ? u"Any"_s : rule.process, Fonts::ui(12.5), 150);
+            row.addText(rule.reason, Fonts::ui(12.5), std::nullopt, 0.85);
+        });
+    m_hidden->addFromForm(m_form,
+                          {{u"Port or range"_s, u"3000 or 49152-65535"_s},
+                           {u"Process (optional)"_s, u"e.g. node"_s},
+                           {u"Reason"_s, u"Optional note"_s}},
+                          [](const QList<HiddenRule> &rules, const QStringList &values) {
+                              const auto rule = SettingsForms::hiddenRuleEntry(values);
+                              return rule ? std::optional(rules + QList{*rule}) : std::nullopt;
+                          });
 }
 
 void PortsTab::buildNamesTable()
 {
-    m_namesTable =
+    auto *section =
         new TableSection(u"Custom names"_s, TableColumns{{u"Port"_s, 120}, {u"Shown as"_s, {}}},
                          u"Give a port a friendly name, like “Mailpit inbox”."_s,
                          u"Add custom name"_s, u"Remove selected"_s, this);
-    PlusMinusBar *bar = m_namesTable->bar();
-    connect(bar, &PlusMinusBar::addClicked, this, [this, bar] {
-        openForm(bar->addButton(), {{u"Port"_s, u"5432"_s}, {u"Shown as"_s, u"Postgres (local)"_s}},
-                 [this](const QStringList &values) {
-                     const auto names =
-                         SettingsForms::withCustomName(m_binder.data().customNames, values);
-                     if (names)
-                         m_binder.write(&SettingsData::customNames, *names);
-                     return names.has_value();
-                 });
-    });
-    connect(bar, &PlusMinusBar::removeClicked, this, [this] {
-        if (!m_selectedName)
-            return;
-        QList<CustomName> names = m_binder.data().customNames;
-        names.removeIf([this](const CustomName &entry) { return entry.id == *m_selectedName; });
-        m_binder.write(&SettingsData::customNames, names);
-        selectName(std::nullopt);
-    });
-    m_binder.follow([this](const SettingsData &data) { showNameRows(data.customNames); });
-}
-
-void PortsTab::showNameRows(const QList<CustomName> &names)
-{
-    if (names == m_shownNames && !m_namesTable->rows().isEmpty())
-        return;
-    m_shownNames = names;
-    QList<TableRow *> rows;
-    for (qsizetype i = 0; i < names.size(); ++i) {
-        const CustomName &entry = names[i];
-        auto *row = new TableRow(int(i), entry.id == m_selectedName);
-        row->addText(QString::number(entry.port), Fonts::mono(12.5), 120);
-        row->addText(entry.name, Fonts::ui(12.5), std::nullopt);
-        connect(row, &TableRow::clicked, this, [this, id = entry.id] { selectName(id); });
-        rows.append(row);
-    }
-    m_namesTable->setRows(rows);
-}
-
-void PortsTab::selectName(std::optional<QUuid> id)
-{
-    m_selectedName = id;
-    const QList<TableRow *> rows = m_namesTable->rows();
-    for (qsizetype i = 0; i < rows.size(); ++i)
-        rows[i]->setSelected(m_shownNames[i].id == id);
-    m_namesTable->bar()->setCanRemove(id.has_value());
+    m_names = std::make_unique<ListTable<CustomName, QUuid>>(
+        section, m_binder, &SettingsData::customNames,
+        [](const CustomName &entry) { return entry.id; },
+        [](TableRow &row, const CustomName &entry) {
+            row.addText(QString::number(entry.port), Fonts::mono(12.5), 120);
+            row.addText(entry.name, Fonts::ui(12.5), std::nullopt);
+        });
+    m_names->addFromForm(m_form, {{u"Port"_s, u"5432"_s}, {u"Shown as"_s, u"Postgres (local)"_s}},
+                         &SettingsForms::withCustomName);
 }
 
 } // namespace TideWarden::SettingsWindow

@@ -8,8 +8,9 @@
 #include "SettingsTables.h"
 
 #include <QLineEdit>
-#include <QPointer>
 #include <QUuid>
+
+#include <memory>
 
 namespace TideWarden::SettingsWindow {
 
@@ -41,30 +42,20 @@ class PortsTab : public QWidget
 public:
     explicit PortsTab(AppSettings &settings, QWidget *parent = nullptr);
 
-    TableSection *hiddenTable() const { return m_hiddenTable; }
-    TableSection *namesTable() const { return m_namesTable; }
+    TableSection *hiddenTable() const { return m_hidden->section(); }
+    TableSection *namesTable() const { return m_names->section(); }
     // The add form's popover while one is open.
-    EntryPopover *openPopover() const { return m_popover; }
+    EntryPopover *openPopover() const { return m_form.popover(); }
 
 private:
     QWidget *showGroup();
     void buildHiddenTable();
     void buildNamesTable();
-    void showHiddenRows(const QList<TideWardenKit::HiddenRule> &rules);
-    void showNameRows(const QList<CustomName> &names);
-    void selectHidden(std::optional<QUuid> id);
-    void selectName(std::optional<QUuid> id);
-    void openForm(QWidget *anchor, const QList<std::pair<QString, QString>> &fields,
-                  std::function<bool(const QStringList &)> accept);
 
     SettingsBinder m_binder;
-    TableSection *m_hiddenTable = nullptr;
-    TableSection *m_namesTable = nullptr;
-    std::optional<QUuid> m_selectedHidden;
-    std::optional<QUuid> m_selectedName;
-    QList<TideWardenKit::HiddenRule> m_shownRules;
-    QList<CustomName> m_shownNames;
-    QPointer<EntryPopover> m_popover;
+    EntryFormSlot m_form;
+    std::unique_ptr<ListTable<TideWardenKit::HiddenRule, QUuid>> m_hidden;
+    std::unique_ptr<ListTable<CustomName, QUuid>> m_names;
 };
 
 } // namespace TideWarden::SettingsWindow

@@ -176,7 +176,7 @@ ProjectsTab::ProjectsTab(AppSettings &settings, PortStore &store, QWidget *paren
     auto *foldersLayout = new QVBoxLayout(folders);
     foldersLayout->setContentsMargins(0, 0, 0, 0);
     foldersLayout->setSpacing(6);
-    foldersLayout->addWidget(m_folders);
+    foldersLayout->addWidget(foldersTable());
     foldersLayout->addWidget(groupFootnote(
         u"Processes started outside these folders are listed by their executable instead."_s,
         folders));
@@ -188,65 +188,38 @@ ProjectsTab::ProjectsTab(AppSettings &settings, PortStore &store, QWidget *paren
 
 void ProjectsTab::buildFolders()
 {
-    m_folders = new TableSection(
+    auto *section = new TableSection(
         u"Project folders"_s, std::nullopt,
         u"Any folder under your home directory. Add folders to limit detection to them."_s,
         u"Add folder"_s, u"Remove folder"_s, this);
-    connect(m_folders->bar(), &PlusMinusBar::addClicked, this, &ProjectsTab::chooseFolders);
-    connect(m_folders->bar(), &PlusMinusBar::removeClicked, this, [this] {
-        if (!m_selectedFolder)
-            return;
-        QStringList folders = m_binder.data().projectFolders;
-        folders.removeAll(*m_selectedFolder);
-        m_binder.write(&SettingsData::projectFolders, folders);
-        selectFolder(std::nullopt);
-    });
-    m_binder.follow([this](const SettingsData &data) { showFolderRows(data.projectFolders); });
-}
-
-void ProjectsTab::showFolderRows(const QStringList &folders)
-{
-    if (folders == m_shownFolders && !m_folders->rows().isEmpty())
-        return;
-    m_shownFolders = folders;
-    m_runningLabels.clear();
-    QList<TableRow *> rows;
-    for (qsizetype i = 0; i < folders.size(); ++i) {
-        const QString &path = folders[i];
-        auto *row = new TableRow(int(i), path == m_selectedFolder);
-        auto *icon = new FolderIcon(row);
-        row->addCell(icon);
-        row->followSelection([icon](bool selected) { icon->setSelected(selected); });
-        row->addText(tildePath(path), Fonts::mono(12.5), std::nullopt)
-            ->setElideMode(Qt::ElideMiddle);
-        auto *running = new Views::ColorLabel(QString(), Fonts::ui(11.5), Theme::text, row);
-        running->setOpacity(0.75);
-        running->setObjectName(u"running"_s);
-        row->addCell(running);
-        row->followSelection([running](bool selected) {
-            running->setColor(selected ? Color::white() : Theme::text);
+    connect(section->bar(), &PlusMinusBar::addClicked, this, &ProjectsTab::chooseFolders);
+    m_folders = std::make_unique<ListTable<QString, QString>>(
+        section, m_binder, &SettingsData::projectFolders, [](const QString &path) { return path; },
+        [this](TableRow &row, const QString &path) {
+            auto *icon = new FolderIcon(&row);
+            row.addCell(icon);
+            row.followSelection([icon](bool selected) { icon->setSelected(selected); });
+            row.addText(tildePath(path), Fonts::mono(12.5), std::nullopt)
+                ->setElideMode(Qt::ElideMiddle);
+            auto *running = new Views::ColorLabel(SettingsForms::runningText(path, m_store.ports()),
+                                                  Fonts::ui(11.5), Theme::text, &row);
+            running->setOpacity(0.75);
+            running->setObjectName(u"running"_s);
+            row.addCell(running);
+            row.followSelection([running](bool selected) {
+                running->setColor(selected ? Color::white() : Theme::text);
+            });
         });
-        m_runningLabels.append(running);
-        connect(row, &TableRow::clicked, this, [this, path] { selectFolder(path); });
-        rows.append(row);
-    }
-    m_folders->setRows(rows);
-    refreshRunning();
 }
 
 void ProjectsTab::refreshRunning()
 {
-    for (qsizetype i = 0; i < m_runningLabels.size(); ++i)
-        m_runningLabels[i]->setText(SettingsForms::runningText(m_shownFolders[i], m_store.ports()));
-}
-
-void ProjectsTab::selectFolder(std::optional<QString> path)
-{
-    m_selectedFolder = path;
-    const QList<TableRow *> rows = m_folders->rows();
-    for (qsizetype i = 0; i < rows.size(); ++i)
-        rows[i]->setSelected(m_shownFolders[i] == path);
-    m_folders->bar()->setCanRemove(path.has_value());
+    const QList<TableRow *> rows = m_folders->section()->rows();
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        rows[i]
+            ->findChild<Views::ColorLabel *>(u"running"_s)
+            ->setText(SettingsForms::runningText(m_folders->shown()[i], m_store.ports()));
+    }
 }
 
 // The desktop's own folder chooser where it has one; Qt's, where it serves, takes several
@@ -381,22 +354,14 @@ void ProjectsTab::openChipMenu(QWidget *chip, const QPoint &at)
 
 void ProjectsTab::openMarkerForm()
 {
-    if (m_popover)
-        m_popover->close();
-    m_popover = new EntryPopover(
-        {{u"File name"_s, u"e.g. deno.json"_s}},
-        [this](const QStringList &values) {
-            const auto markers =
-                SettingsForms::withMarker(m_binder.data().markers, values.value(0));
-            if (!markers)
-                return false;
-            m_binder.write(&SettingsData::markers, *markers);
-            if (m_popover)
-                m_popover->close();
-            return true;
-        },
-        m_addMarker);
-    m_popover->open();
+    m_form.open(m_addMarker, {{u"File name"_s, u"e.g. deno.json"_s}},
+                [this](const QStringList &values) {
+                    const auto markers =
+                        SettingsForms::withMarker(m_binder.data().markers, values.value(0));
+                    if (markers)
+                        m_binder.write(&SettingsData::markers, *markers);
+                    return markers.has_value();
+                });
 }
 
 QWidget *ProjectsTab::openWithGroup()

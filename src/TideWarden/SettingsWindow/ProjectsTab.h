@@ -11,6 +11,8 @@
 
 #include <QFileDialog>
 
+#include <memory>
+
 namespace TideWarden {
 class PortStore;
 }
@@ -28,10 +30,10 @@ class ProjectsTab : public QWidget
 public:
     ProjectsTab(AppSettings &settings, PortStore &store, QWidget *parent = nullptr);
 
-    TableSection *foldersTable() const { return m_folders; }
+    TableSection *foldersTable() const { return m_folders->section(); }
     // The folder chooser while it is open.
     QFileDialog *folderDialog() const { return m_dialog; }
-    EntryPopover *openPopover() const { return m_popover; }
+    EntryPopover *openPopover() const { return m_form.popover(); }
     QWidget *markerRow() const { return m_markerRow; }
     QAbstractButton *addMarkerButton() const { return m_addMarker; }
     // Appends the chosen folders that are not listed yet, in order, one write each.
@@ -42,9 +44,7 @@ private:
     QWidget *detectionGroup();
     QWidget *openWithGroup();
     void buildMarkerRow();
-    void showFolderRows(const QStringList &folders);
     void refreshRunning();
-    void selectFolder(std::optional<QString> path);
     void showMarkers(const QList<MarkerFile> &markers);
     void openChipMenu(QWidget *chip, const QPoint &at);
     void openMarkerForm();
@@ -54,15 +54,12 @@ private:
 
     SettingsBinder m_binder;
     PortStore &m_store;
-    TableSection *m_folders = nullptr;
-    QStringList m_shownFolders;
-    QList<Views::ColorLabel *> m_runningLabels;
-    std::optional<QString> m_selectedFolder;
+    EntryFormSlot m_form;
+    std::unique_ptr<ListTable<QString, QString>> m_folders;
     QWidget *m_markerRow = nullptr;
     Views::FlowLayout *m_chips = nullptr;
     QAbstractButton *m_addMarker = nullptr;
     QList<MarkerFile> m_shownMarkers;
-    QPointer<EntryPopover> m_popover;
     QPointer<QFileDialog> m_dialog;
 };
 

@@ -289,6 +289,24 @@ void EntryPopover::hideEvent(QHideEvent *event)
     }
 }
 
+void EntryFormSlot::open(QWidget *anchor, const QList<std::pair<QString, QString>> &fields,
+                         AddEntryForm::Submit accept)
+{
+    if (m_popover)
+        m_popover->close();
+    m_popover = new EntryPopover(
+        fields,
+        [this, accept = std::move(accept)](const QStringList &values) {
+            if (!accept(values))
+                return false;
+            if (m_popover)
+                m_popover->close();
+            return true;
+        },
+        anchor);
+    m_popover->open();
+}
+
 TableSection::TableSection(const QString &heading, const std::optional<TableColumns> &columns,
                            const QString &emptyText, const QString &addLabel,
                            const QString &removeLabel, QWidget *parent)

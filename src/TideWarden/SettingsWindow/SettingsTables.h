@@ -3,13 +3,16 @@
 // The editable lists of the settings tabs: a column header, zebra-striped selectable rows,
 // the plus and minus bar under a list, and the small form that adds an entry, shown in a
 // popover under the bar. TableSection puts them together in a card with a heading. They
-// know nothing of the lists; the tab supplies the cells, the selection and the checks.
+// know nothing of the lists; ListTable binds a section to one list of the settings
+// document, and the tab supplies the cells and the checks of a new entry.
 
 #include "Accessibility.h"
+#include "SettingsBinder.h"
 #include "SettingsRows.h"
 
 #include <QFrame>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 
 #include <functional>
@@ -176,6 +179,113 @@ private:
     QWidget *m_empty;
     PlusMinusBar *m_bar;
     QList<TableRow *> m_rows;
+};
+
+// The one add form a tab shows at a time: opening one closes the one before, and the form
+// closes once its check accepts an entry.
+class EntryFormSlot
+{
+public:
+    void open(QWidget *anchor, const QList<std::pair<QString, QString>> &fields,
+              AddEntryForm::Submit accept);
+    // The form's popover while one is open.
+    EntryPopover *popover() const { return m_popover; }
+
+private:
+    QPointer<EntryPopover> m_popover;
+};
+
+// Binds a TableSection to one list of the settings document. It shows a row per entry in
+// stored order, built by the tab's `fill`, again whenever a settings change alters the list
+// (and only then). A click on a row selects its entry by key; the selection is kept across
+// changes, and the minus button, enabled while there is one, removes every entry with that
+// key (one write) and clears it. The plus button is the tab's to connect, or addFromForm()'s.
+template <typename Entry, typename Key> class ListTable
+{
+public:
+    using List = QList<Entry> SettingsData::*;
+    using KeyOf = Key (*)(const Entry &entry);
+    using Fill = std::function<void(TableRow &row, const Entry &entry)>;
+    // The list with the entry the form's texts describe, or absent to refuse them.
+    using WithEntry = std::function<std::optional<QList<Entry>>(const QList<Entry> &list,
+                                                                const QStringList &values)>;
+
+    ListTable(TableSection *section, SettingsBinder &binder, List list, KeyOf keyOf, Fill fill)
+        : m_section(section), m_binder(binder), m_list(list), m_keyOf(keyOf),
+          m_fill(std::move(fill))
+    {
+        QObject::connect(section->bar(), &PlusMinusBar::removeClicked, section,
+                         [this] { removeSelected(); });
+        binder.follow([this](const SettingsData &data) { show(data.*m_list); });
+    }
+    ListTable(const ListTable &) = delete;
+    ListTable &operator=(const ListTable &) = delete;
+
+    TableSection *section() const { return m_section; }
+    // The entries the rows show, in their order.
+    const QList<Entry> &shown() const { return m_shown; }
+
+    // The plus button opens `slot` with `fields`; an entry that `withEntry` accepts is
+    // written, one write, and closes the form.
+    void addFromForm(EntryFormSlot &slot, const QList<std::pair<QString, QString>> &fields,
+                     WithEntry withEntry)
+    {
+        PlusMinusBar *bar = m_section->bar();
+        QObject::connect(bar, &PlusMinusBar::addClicked, m_section, [=, this, &slot] {
+            slot.open(bar->addButton(), fields, [this, withEntry](const QStringList &values) {
+                const std::optional<QList<Entry>> list = withEntry(m_binder.data().*m_list, values);
+                if (list)
+                    m_binder.write(m_list, *list);
+                return list.has_value();
+            });
+        });
+    }
+
+private:
+    void show(const QList<Entry> &entries)
+    {
+        if (m_built && entries == m_shown)
+            return;
+        m_built = true;
+        m_shown = entries;
+        QList<TableRow *> rows;
+        for (qsizetype i = 0; i < entries.size(); ++i) {
+            const Key key = m_keyOf(entries[i]);
+            auto *row = new TableRow(int(i), key == m_selected);
+            m_fill(*row, entries[i]);
+            QObject::connect(row, &TableRow::clicked, m_section, [this, key] { select(key); });
+            rows.append(row);
+        }
+        m_section->setRows(rows);
+    }
+
+    void select(std::optional<Key> key)
+    {
+        m_selected = key;
+        const QList<TableRow *> rows = m_section->rows();
+        for (qsizetype i = 0; i < rows.size(); ++i)
+            rows[i]->setSelected(m_keyOf(m_shown[i]) == key);
+        m_section->bar()->setCanRemove(key.has_value());
+    }
+
+    void removeSelected()
+    {
+        if (!m_selected)
+            return;
+        QList<Entry> list = m_binder.data().*m_list;
+        list.removeIf([this](const Entry &entry) { return m_keyOf(entry) == *m_selected; });
+        m_binder.write(m_list, list);
+        select(std::nullopt);
+    }
+
+    TableSection *m_section;
+    SettingsBinder &m_binder;
+    List m_list;
+    KeyOf m_keyOf;
+    Fill m_fill;
+    QList<Entry> m_shown;
+    bool m_built = false;
+    std::optional<Key> m_selected;
 };
 
 } // namespace TideWarden::SettingsWindow
