@@ -1,3 +1,4 @@
+#include "DesktopSession.h"
 #include "DetailCards.h"
 #include "DetailScreen.h"
 #include "DetailSlot.h"
@@ -10,9 +11,11 @@
 #include "ViewShots.h"
 
 #include "Badge.h"
+#include "CardDivider.h"
 #include "ChipButton.h"
 #include "ColorLabel.h"
 #include "FlowLayout.h"
+#include "Hairlines.h"
 #include "HoverIconButton.h"
 #include "InfoCard.h"
 #include "KVRow.h"
@@ -611,6 +614,105 @@ private slots:
             QCOMPARE(image.pixelColor(bottomLeft + QPoint(card->width() - 1, 0)).alpha(), 0);
             // The divider is there, along the bottom edge between the corners.
             QVERIFY(image.pixelColor(bottomLeft + QPoint(card->width() / 2, 0)).alpha() > 0);
+        }
+        Views::Appearance::apply(Views::Scheme::light);
+    }
+
+    // The cards' hairlines at the screen's own pixels, photographed on an X server at each
+    // scale: every divider a line on whole device pixels, all of one strength.
+    void hairlinesAtEveryScale_data()
+    {
+        QTest::addColumn<QString>("scale");
+        for (const char *scale : {"1", "1.5", "2"})
+            QTest::newRow(scale) << QString::fromLatin1(scale);
+    }
+    void hairlinesAtEveryScale()
+    {
+        QFETCH(QString, scale);
+        QProcessEnvironment scaled;
+        scaled.insert(u"QT_SCALE_FACTOR"_s, scale);
+        const QString failure =
+            rerunOnXServer("hairlinesOnTheScreen", {2560, 1600}, nullptr, scaled);
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
+    }
+    void hairlinesOnTheScreen()
+    {
+        if (QGuiApplication::platformName() != u"xcb"_s)
+            QSKIP("the child run of hairlinesAtEveryScale");
+        ListeningPort listener = ownListener();
+        listener.detectedBy = u"package.json"_s;
+        listener.parentPID = 4100;
+        listener.parentName = u"zsh"_s;
+        listener.userName = u"me"_s;
+        listener.sockets = {SocketInfo{5173, u"127.0.0.1"_s, false, Exposure::loopback()},
+                            SocketInfo{5173, u"::1"_s, true, Exposure::loopback()},
+                            SocketInfo{9229, u"127.0.0.1"_s, false, Exposure::loopback()}};
+        FixedStore f({listener});
+        f.store.setIsDemo(true);
+        DetailScreen screen(f.store, listener);
+        screen.resize(392, DetailScreen::screenHeight);
+        screen.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&screen));
+        const qreal ratio = screen.devicePixelRatio();
+        const QString scale = qEnvironmentVariable("QT_SCALE_FACTOR");
+        QCOMPARE(ratio, scale.toDouble());
+
+        // The lines that each card fully in view should show: one per divider.
+        const auto problems = [&](const QImage &photo, QList<Hairlines::Line> &all) {
+            QStringList found;
+            const QRect view(screen.viewport()->mapTo(&screen, QPoint()),
+                             screen.viewport()->size());
+            for (const Views::InfoCard *card : screen.findChildren<Views::InfoCard *>()) {
+                if (!card->isVisibleTo(&screen) ||
+                    !view.contains(QRect(card->mapTo(&screen, QPoint()), card->size())))
+                    continue;
+                // Those between the rounded ends, where the lines are looked for.
+                qsizetype dividers = 0;
+                for (const auto *divider : card->findChildren<Views::CardDivider *>()) {
+                    const int y = divider->mapTo(card, QPoint()).y();
+                    dividers += divider->isVisibleTo(card) && y >= Views::InfoCard::radius &&
+                                y < card->height() - Views::InfoCard::radius;
+                }
+                if (card->findChild<SocketRows *>())
+                    dividers += listener.sockets.size() - 1;
+                const auto lines =
+                    Hairlines::acrossCard(photo, card, &screen, ratio, Views::InfoCard::radius);
+                if (lines.size() != dividers)
+                    found.append(u"%1 lines for %2 dividers in the card at %3"_s.arg(lines.size())
+                                     .arg(dividers)
+                                     .arg(card->mapTo(&screen, QPoint()).y()));
+                all += lines;
+            }
+            return found.join(u"; "_s);
+        };
+        for (const Views::Scheme scheme : {Views::Scheme::light, Views::Scheme::dark}) {
+            Views::Appearance::apply(scheme);
+            QList<Hairlines::Line> all;
+            for (const char *end : {"top", "bottom"}) {
+                screen.verticalScrollBar()->setValue(
+                    end == QByteArrayView("top") ? 0 : screen.verticalScrollBar()->maximum());
+                const auto *first = screen.findChild<Views::InfoCard *>();
+                const auto ground = [&](const QImage &photo) {
+                    const QRect pixels = Hairlines::devicePixels(first, &screen, ratio);
+                    return photo.pixelColor(pixels.left() + qRound(4 * ratio), pixels.center().y());
+                };
+                const bool dark = scheme == Views::Scheme::dark;
+                QImage photo;
+                QList<Hairlines::Line> lines;
+                // Once the screen is drawn in the new appearance and laid out.
+                QTRY_COMPARE_WITH_TIMEOUT((photo = Hairlines::photograph(&screen), lines.clear(),
+                                           (ground(photo).lightness() < 128) == dark
+                                               ? problems(photo, lines)
+                                               : u"the old appearance"_s),
+                                          QString(), 10000);
+                all += lines;
+                QDir().mkpath(ViewShots::folder());
+                photo.save(u"%1/hairlines-detail-%2-%3-%4.png"_s.arg(
+                    ViewShots::folder(), scale, QString::fromLatin1(end),
+                    scheme == Views::Scheme::dark ? u"dark"_s : u"light"_s));
+            }
+            QVERIFY(!all.isEmpty());
+            QCOMPARE(Hairlines::oneStrength(all), QString());
         }
         Views::Appearance::apply(Views::Scheme::light);
     }

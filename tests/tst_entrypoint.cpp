@@ -126,6 +126,38 @@ WindowIdentity identityOf(const QString &windowId)
     return identity;
 }
 
+// The connections that wait in the listening socket `path` for its owner to accept them.
+int pendingConnections(const QString &path)
+{
+    QProcess tool;
+    tool.start(u"ss"_s, {u"-xlH"_s, u"src"_s, path});
+    if (!tool.waitForFinished(10000))
+        return -1;
+    const QList<QByteArray> fields = tool.readAllStandardOutput().simplified().split(' ');
+    // Netid, State, Recv-Q (the accept queue of a listening socket), ...
+    return fields.size() > 2 ? fields.at(2).toInt() : -1;
+}
+
+// The socket file of a bus address "unix:path=...,guid=...".
+QString socketPath(const QString &address)
+{
+    const QRegularExpression path(u"unix:path=([^,;]+)"_s);
+    return path.match(address).captured(1);
+}
+
+// Stops a process of the test's own for the life of the object (SIGSTOP, then SIGCONT).
+class Frozen
+{
+public:
+    explicit Frozen(qint64 pid) : m_pid(pid_t(pid)) { ::kill(m_pid, SIGSTOP); }
+    ~Frozen() { ::kill(m_pid, SIGCONT); }
+    Frozen(const Frozen &) = delete;
+    Frozen &operator=(const Frozen &) = delete;
+
+private:
+    pid_t m_pid;
+};
+
 // The pid in the script's "(pid N)", 0 when there is none.
 pid_t scriptPid(const QString &output, const QString &before)
 {
@@ -157,6 +189,8 @@ private slots:
     void quitFinishesAKillFirst_data();
     void quitFinishesAKillFirst();
     void windowsCarryTheMarkAndTheEntryName();
+    void stalledBusHoldsNothingUp();
+    void quitSignalEndsAStartWaitingForTheBus();
 };
 
 void EntryPointTest::outputDirectory_data()
@@ -541,6 +575,52 @@ void EntryPointTest::windowsCarryTheMarkAndTheEntryName()
         QCOMPARE(identity.iconSizes, expectedSizes);
         QCOMPARE(identity.wmClass, u"\"tidewarden\", \"%1\""_s.arg(wmClassOfEntry));
     }
+    QCOMPARE(app.stopWith(SIGTERM, 10000), 0);
+}
+
+// A session bus that takes connections and never answers (its daemon stopped): the start
+// goes on without it, the welcome window and the panel come up, a second start ends, and
+// the quit signal ends the program.
+void EntryPointTest::stalledBusHoldsNothingUp()
+{
+    XServer display;
+    QVERIFY2(display.error().isEmpty(), qPrintable(display.error()));
+    PrivateBus bus;
+    QVERIFY2(bus.error().isEmpty(), qPrintable(bus.error()));
+    AppHome home;
+    QVERIFY2(home.error().isEmpty(), qPrintable(home.error()));
+    const Frozen frozen(bus.pid());
+
+    AppProcess first(home.environment(u"xcb"_s));
+    QCOMPARE(first.start(), QString());
+    // The welcome window of a first start (its title a single space), then the panel
+    // through the global shortcut.
+    QTRY_COMPARE_WITH_TIMEOUT(visibleWindows(u" "_s), 1, 30000);
+    QVERIFY(xdotool({u"key"_s, u"ctrl+alt+p"_s}));
+    QTRY_COMPARE_WITH_TIMEOUT(visibleWindows(u"Tide Warden"_s), 1, 20000);
+
+    AppProcess second(home.environment(u"xcb"_s));
+    QCOMPARE(second.run({}, 30000), 0);
+    QVERIFY2(second.standardError().contains(u"already running"_s),
+             qPrintable(second.standardError()));
+    QVERIFY(first.isRunning());
+    QCOMPARE(first.stopWith(SIGTERM, 10000), 0);
+}
+
+void EntryPointTest::quitSignalEndsAStartWaitingForTheBus()
+{
+    PrivateBus bus;
+    QVERIFY2(bus.error().isEmpty(), qPrintable(bus.error()));
+    AppHome home;
+    QVERIFY2(home.error().isEmpty(), qPrintable(home.error()));
+    const QString socket = socketPath(bus.address());
+    QCOMPARE(pendingConnections(socket), 0);
+    const Frozen frozen(bus.pid());
+
+    AppProcess app(home.environment());
+    QCOMPARE(app.start(), QString());
+    // The start has connected and waits for the bus to answer.
+    QTRY_COMPARE_WITH_TIMEOUT(pendingConnections(socket), 1, 20000);
     QCOMPARE(app.stopWith(SIGTERM, 10000), 0);
 }
 

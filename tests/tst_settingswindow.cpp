@@ -3,7 +3,9 @@
 #include "AlertsTab.h"
 #include "AppSettings.h"
 #include "DesktopEntries.h"
+#include "DesktopSession.h"
 #include "GeneralTab.h"
+#include "Hairlines.h"
 #include "HotKeyField.h"
 #include "Listener.h"
 #include "PortNumber.h"
@@ -1450,6 +1452,84 @@ private slots:
             QTest::keyClick(at, Qt::Key_Tab);
         }
         QVERIFY(stops.size() > 3);
+    }
+
+    // The hairlines at the screen's own pixels, photographed on an X server at each scale:
+    // the n - 1 lines between a card's n rows and the line under the tab bar, each on whole
+    // device pixels, all of one strength.
+    void hairlinesAtEveryScale_data()
+    {
+        QTest::addColumn<QString>("scale");
+        for (const char *scale : {"1", "1.5", "2"})
+            QTest::newRow(scale) << QString::fromLatin1(scale);
+    }
+    void hairlinesAtEveryScale()
+    {
+        QFETCH(QString, scale);
+        QProcessEnvironment scaled;
+        scaled.insert(u"QT_SCALE_FACTOR"_s, scale);
+        // Room for the whole window at every scale.
+        const QString failure =
+            rerunOnXServer("hairlinesOnTheScreen", {2560, 1600}, nullptr, scaled);
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
+    }
+    void hairlinesOnTheScreen()
+    {
+        if (QGuiApplication::platformName() != u"xcb"_s)
+            QSKIP("the child run of hairlinesAtEveryScale");
+        AppSettings settings(SettingsData(), false);
+        PortStore store(settings);
+        SettingsNav nav;
+        SettingsView view(nav, settings, store, std::nullopt);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        const qreal ratio = view.devicePixelRatio();
+        QCOMPARE(ratio, qEnvironmentVariable("QT_SCALE_FACTOR").toDouble());
+        const auto inset = [ratio](qreal points) { return qRound(points * ratio); };
+
+        const auto problems = [&](const QImage &photo) {
+            QStringList found;
+            QList<Hairlines::Line> all;
+            for (const SettingsCard *card : view.tabContent()->findChildren<SettingsCard *>()) {
+                int rows = 0;
+                for (int i = 0; i < card->rows()->count(); ++i) {
+                    const QWidget *row = card->rows()->itemAt(i)->widget();
+                    rows += row && !row->isHidden();
+                }
+                const auto lines =
+                    Hairlines::acrossCard(photo, card, &view, ratio, SettingsCard::radius);
+                if (lines.size() != rows - 1)
+                    found.append(u"%1 lines between %2 rows of the card at %3"_s.arg(lines.size())
+                                     .arg(rows)
+                                     .arg(card->mapTo(&view, QPoint()).y()));
+                all += lines;
+            }
+            if (const QString strength = Hairlines::oneStrength(all); !strength.isEmpty())
+                found.append(strength);
+            // Along the tab bar's bottom edge, on the bar's own pixels, as thick as the others.
+            const QRect bar = Hairlines::devicePixels(view.tabBar(), &view, ratio);
+            const auto barLine = Hairlines::across(photo, bar.left() + inset(4),
+                                                   bar.bottom() - inset(4), bar.bottom() + 1);
+            if (barLine.size() != 1 ||
+                barLine.first().top + barLine.first().thickness != bar.bottom() + 1 ||
+                (!all.isEmpty() && barLine.first().thickness != all.first().thickness))
+                found.append(u"no hairline along the bottom of the tab bar"_s);
+            return found.join(u"; "_s);
+        };
+        for (const Views::Scheme scheme : {Views::Scheme::light, Views::Scheme::dark}) {
+            Views::Appearance::apply(scheme);
+            const QColor ground = Views::Theme::settingsBG.resolve(scheme);
+            const QPoint content = view.scrollArea()->mapTo(&view, QPoint(8, 8)) * ratio;
+            QImage photo;
+            QTRY_VERIFY_WITH_TIMEOUT(
+                (photo = Hairlines::photograph(&view), photo.pixelColor(content) == ground), 10000);
+            QDir().mkpath(ViewShots::folder());
+            photo.save(u"%1/hairlines-settings-%2-%3.png"_s.arg(
+                ViewShots::folder(), qEnvironmentVariable("QT_SCALE_FACTOR"),
+                scheme == Views::Scheme::dark ? u"dark"_s : u"light"_s));
+            QCOMPARE(problems(photo), QString());
+        }
+        Views::Appearance::apply(Views::Scheme::light);
     }
 
     // Every tab and the welcome window, light and dark, for a person to look at.

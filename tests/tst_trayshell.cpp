@@ -14,13 +14,19 @@
 
 #include <QApplication>
 #include <QCursor>
+#include <QDBusArgument>
+#include <QDBusMessage>
+#include <QDBusPendingCall>
+#include <QDBusVariant>
 #include <QDir>
 #include <QMenu>
+#include <QMutex>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QSystemTrayIcon>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QtEndian>
 #include <QtTest>
 
 #include <xcb/xcb.h>
@@ -76,14 +82,29 @@ private:
     int m_height = 300;
 };
 
-// Where the test's trayer stands: "top" (the default), "bottom", or "none" for a desktop
-// without a tray host. Child runs of this program take it from the environment.
+// Where the test's trayer stands: "top" (the default), "bottom", "none" for a desktop
+// without a tray host, or "sni" for a StatusNotifierItem host in its place. Child runs of
+// this program take it from the environment.
 constexpr char trayEdgeVariable[] = "TW_TRAY_EDGE";
 
 QString trayEdge()
 {
     const QString edge = qEnvironmentVariable(trayEdgeVariable);
     return edge.isEmpty() ? u"top"_s : edge;
+}
+
+bool hasXEmbedTray()
+{
+    return trayEdge() == u"top"_s || trayEdge() == u"bottom"_s;
+}
+
+// The height of the test's trayer, whose sockets are two pixels less.
+constexpr char trayHeightVariable[] = "TW_TRAY_HEIGHT";
+
+QString trayHeight()
+{
+    const QString height = qEnvironmentVariable(trayHeightVariable);
+    return height.isEmpty() ? u"24"_s : height;
 }
 
 // The window's geometry as the X server has it mapped, from xwininfo.
@@ -108,6 +129,86 @@ QString describe(const QRect &rect)
 {
     return u"%1,%2 %3x%4"_s.arg(rect.x()).arg(rect.y()).arg(rect.width()).arg(rect.height());
 }
+
+// Plays the watcher of a StatusNotifierItem host on the test's bus and records the items that
+// register with it.
+class Watcher : public QObject
+{
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.kde.StatusNotifierWatcher")
+    Q_PROPERTY(bool IsStatusNotifierHostRegistered READ isHostRegistered)
+    Q_PROPERTY(int ProtocolVersion READ protocolVersion)
+    Q_PROPERTY(QStringList RegisteredStatusNotifierItems READ items)
+
+public:
+    bool isHostRegistered() const { return true; }
+    int protocolVersion() const { return 0; }
+    QStringList items() const
+    {
+        const QMutexLocker lock(&m_mutex);
+        return m_items;
+    }
+    // The bus name and object path of the first item that registered; empty before.
+    std::pair<QString, QString> firstItem() const
+    {
+        const QMutexLocker lock(&m_mutex);
+        if (m_items.isEmpty())
+            return {};
+        // An item names its service, or its path on the connection it called from.
+        if (m_items.first().startsWith(u'/'))
+            return {m_senders.first(), m_items.first()};
+        return {m_items.first(), u"/StatusNotifierItem"_s};
+    }
+
+public slots:
+    void RegisterStatusNotifierItem(const QString &service, const QDBusMessage &message)
+    {
+        const QMutexLocker lock(&m_mutex);
+        m_items.append(service);
+        m_senders.append(message.service());
+    }
+    void RegisterStatusNotifierHost(const QString &) {}
+
+private:
+    mutable QMutex m_mutex;
+    QStringList m_items;
+    QStringList m_senders;
+};
+
+// The watcher on a connection and a thread of its own: the tray icon asks it synchronously
+// from the GUI thread.
+class WatcherStandIn
+{
+public:
+    explicit WatcherStandIn(const QString &address) : m_client(address)
+    {
+        m_client.bus().registerObject(u"/StatusNotifierWatcher"_s, m_watcher,
+                                      QDBusConnection::ExportAllContents);
+        m_thread.start();
+        m_watcher->moveToThread(&m_thread);
+        m_client.bus().registerService(u"org.kde.StatusNotifierWatcher"_s);
+    }
+    ~WatcherStandIn()
+    {
+        m_client.bus().unregisterObject(u"/StatusNotifierWatcher"_s);
+        // Gone on its own thread, which deletes it as it ends, while the connection lives.
+        m_watcher->deleteLater();
+        m_thread.quit();
+        m_thread.wait();
+    }
+    WatcherStandIn(const WatcherStandIn &) = delete;
+    WatcherStandIn &operator=(const WatcherStandIn &) = delete;
+
+    const Watcher &watcher() const { return *m_watcher; }
+
+private:
+    BusClient m_client;
+    QThread m_thread;
+    Watcher *m_watcher = new Watcher;
+};
+
+// The stand-in of the "sni" runs.
+const WatcherStandIn *statusNotifierWatcher = nullptr;
 
 // Plays a compositing manager: owns the selection _NET_WM_CM_S0 while it lives, on a
 // connection of its own, as a compositor that starts does.
@@ -155,6 +256,9 @@ private slots:
     void cleanupTestCase();
     void iconIsEmbedded();
     void iconOnTheBar();
+    void iconAtTheSocketsOwnSize_data();
+    void iconAtTheSocketsOwnSize();
+    void iconTilesForAStatusNotifierHost();
     void clickTogglesPanelUnderIcon();
     void escapeHidesPanel();
     void clickElsewhereHidesPanel();
@@ -183,7 +287,7 @@ private:
 // One icon for all cases: a new icon per case would make trayer move its icons about.
 void TrayShellTest::initTestCase()
 {
-    const bool hasTray = trayEdge() != u"none"_s;
+    const bool hasTray = hasXEmbedTray();
     if (hasTray)
         QTRY_VERIFY_WITH_TIMEOUT(QSystemTrayIcon::isSystemTrayAvailable(), 10000);
     m_settings = std::make_unique<AppSettings>(SettingsData(), /*persist=*/false);
@@ -260,6 +364,123 @@ void TrayShellTest::iconOnTheBar()
         10000);
     QDir().mkpath(QStringLiteral(SCREENS_DIR));
     QVERIFY(shown.save(QStringLiteral(SCREENS_DIR "/trayicon-on-trayer.png")));
+}
+
+// The icon drawn for the socket the tray gives it, pixel for pixel, at every scale: trayer's
+// 22-pixel bar gives a 20-pixel socket, its 33- and 44-pixel bars 31 and 42 pixels, seen at
+// 1.5 and 2. Each is a child run of this program with its own trayer and scale.
+void TrayShellTest::iconAtTheSocketsOwnSize_data()
+{
+    QTest::addColumn<QString>("scale");
+    QTest::addColumn<QString>("barHeight");
+    QTest::newRow("20 px at 1") << u"1"_s << u"22"_s;
+    QTest::newRow("31 px at 1.5") << u"1.5"_s << u"33"_s;
+    QTest::newRow("42 px at 2") << u"2"_s << u"44"_s;
+}
+
+void TrayShellTest::iconAtTheSocketsOwnSize()
+{
+    QFETCH(QString, scale);
+    QFETCH(QString, barHeight);
+    if (qEnvironmentVariableIsSet(trayHeightVariable)) {
+        const int socket = barHeight.toInt() - 2;
+        if (socket != trayHeight().toInt() - 2)
+            QSKIP("another size's run");
+        const qreal ratio = QGuiApplication::primaryScreen()->devicePixelRatio();
+        QCOMPARE(ratio, scale.toDouble());
+        // The icon's own window, which the tray embeds into its socket.
+        QWidget *embedded = nullptr;
+        for (QWidget *window : QApplication::topLevelWidgets())
+            if (window->inherits("QSystemTrayIconSys"))
+                embedded = window;
+        QVERIFY(embedded);
+        // trayer's sockets are a little wider than high: the tile stands in their middle.
+        QTRY_COMPARE_WITH_TIMEOUT(mappedGeometry(embedded).height(), socket, 10000);
+        const QRect tile((mappedGeometry(embedded).width() - socket) / 2, 0, socket, socket);
+        const QImage expected = StatusItemController::iconImage(socket, 1, QString(), false)
+                                    .convertToFormat(QImage::Format_RGB32);
+        const auto photograph = [&] {
+            return QGuiApplication::primaryScreen()
+                ->grabWindow(embedded->winId())
+                .toImage()
+                .copy(tile)
+                .convertToFormat(QImage::Format_RGB32);
+        };
+        QImage shown;
+        QTRY_VERIFY_WITH_TIMEOUT((shown = photograph(), shown == expected), 10000);
+        QDir().mkpath(QStringLiteral(SCREENS_DIR));
+        QVERIFY(shown.save(
+            u"%1/trayicon-socket-%2px.png"_s.arg(QStringLiteral(SCREENS_DIR)).arg(socket)));
+        return;
+    }
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QString::fromLatin1(trayHeightVariable), barHeight);
+    environment.insert(u"QT_SCALE_FACTOR"_s, scale);
+    child.setProcessEnvironment(environment);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QCoreApplication::applicationFilePath(),
+                {u"iconAtTheSocketsOwnSize:"_s + QString::fromLatin1(QTest::currentDataTag())});
+    QVERIFY(child.waitForFinished(60000));
+    const QByteArray output = child.readAll();
+    QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0,
+             output.constData());
+}
+
+// A StatusNotifierItem host is sent the icon as a list of pictures to choose from, and
+// scales the one it picks: the list holds the tiles of trayer's sizes at 1, 1.5 and 2,
+// each drawn at its own size. A child run of this program with the stand-in host.
+void TrayShellTest::iconTilesForAStatusNotifierHost()
+{
+    if (trayEdge() != u"sni"_s) {
+        QProcess child;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QString::fromLatin1(trayEdgeVariable), u"sni"_s);
+        child.setProcessEnvironment(environment);
+        child.setProcessChannelMode(QProcess::MergedChannels);
+        child.start(QCoreApplication::applicationFilePath(),
+                    {QString::fromLatin1(QTest::currentTestFunction())});
+        QVERIFY(child.waitForFinished(60000));
+        const QByteArray output = child.readAll();
+        QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0,
+                 output.constData());
+        return;
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(!statusNotifierWatcher->watcher().firstItem().first.isEmpty(), 10000);
+    const auto [service, path] = statusNotifierWatcher->watcher().firstItem();
+    BusClient reader(qEnvironmentVariable("DBUS_SESSION_BUS_ADDRESS"));
+    QDBusMessage get = QDBusMessage::createMethodCall(
+        service, path, u"org.freedesktop.DBus.Properties"_s, u"Get"_s);
+    get << u"org.kde.StatusNotifierItem"_s << u"IconPixmap"_s;
+    // The item answers on this thread: a blocking call would wait for itself.
+    const QDBusPendingCall pending = reader.bus().asyncCall(get);
+    QTRY_VERIFY_WITH_TIMEOUT(pending.isFinished(), 10000);
+    const QDBusMessage reply = pending.reply();
+    QVERIFY2(reply.type() == QDBusMessage::ReplyMessage, qPrintable(reply.errorMessage()));
+
+    // An array of (width, height, ARGB32 pixels in network byte order).
+    QMap<int, QImage> tiles;
+    const auto pixmaps = qvariant_cast<QDBusArgument>(
+        qvariant_cast<QDBusVariant>(reply.arguments().constFirst()).variant());
+    pixmaps.beginArray();
+    while (!pixmaps.atEnd()) {
+        int width = 0, height = 0;
+        QByteArray data;
+        pixmaps.beginStructure();
+        pixmaps >> width >> height >> data;
+        pixmaps.endStructure();
+        QVERIFY(data.size() == qsizetype(width) * height * 4);
+        QImage tile(width, height, QImage::Format_ARGB32);
+        for (int i = 0; i < width * height; ++i)
+            tile.setPixel(i % width, i / width, qFromBigEndian<quint32>(data.constData() + 4 * i));
+        tiles.insert(width, tile);
+    }
+    pixmaps.endArray();
+    for (const int side : {20, 31, 42}) {
+        QVERIFY2(tiles.contains(side), qPrintable(QString::number(side)));
+        QCOMPARE(tiles.value(side), StatusItemController::iconImage(side, 1, QString(), false)
+                                        .convertToFormat(QImage::Format_ARGB32));
+    }
 }
 
 void TrayShellTest::clickTogglesPanelUnderIcon()
@@ -616,16 +837,21 @@ int main(int argc, char **argv)
     if (!bus.error().isEmpty())
         qFatal("%s", qPrintable(bus.error()));
     std::unique_ptr<BackgroundProgram> trayer;
-    if (trayEdge() != u"none"_s) {
+    if (hasXEmbedTray()) {
         trayer = std::make_unique<BackgroundProgram>(
             u"trayer"_s, QStringList{u"--edge"_s, trayEdge(), u"--align"_s, u"right"_s,
-                                     u"--widthtype"_s, u"request"_s, u"--height"_s, u"24"_s});
+                                     u"--widthtype"_s, u"request"_s, u"--height"_s, trayHeight()});
         if (!trayer->error().isEmpty())
             qFatal("%s", qPrintable(trayer->error()));
     }
     qputenv("QT_QPA_PLATFORM", "xcb");
     QApplication app(argc, argv);
     app.setQuitOnLastWindowClosed(false);
+    // Before the tray icon looks for a host.
+    std::unique_ptr<WatcherStandIn> watcher;
+    if (trayEdge() == u"sni"_s)
+        watcher = std::make_unique<WatcherStandIn>(bus.address());
+    statusNotifierWatcher = watcher.get();
     TrayShellTest test;
     return QTest::qExec(&test, argc, argv);
 }

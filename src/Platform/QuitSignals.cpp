@@ -1,5 +1,6 @@
 #include "QuitSignals.h"
 
+#include <QMetaObject>
 #include <QSocketNotifier>
 
 #include <array>
@@ -16,8 +17,14 @@ constexpr std::array quitSignals{SIGTERM, SIGINT, SIGHUP};
 // The pipe between the handler and the notifier: [0] read end, [1] write end.
 int signalPipe[2] = {-1, -1};
 
+// Set once the event loop of the object's thread has run: from then on the notifier reads
+// the pipe.
+volatile std::sig_atomic_t loopRuns = 0;
+
 void onSignal(int signalNumber)
 {
+    if (!loopRuns)
+        ::_exit(0);
     const int savedErrno = errno;
     const auto byte = static_cast<unsigned char>(signalNumber);
     // A full pipe already holds a wake-up, so a lost byte loses nothing.
@@ -46,6 +53,9 @@ QuitSignals::QuitSignals(QObject *parent) : QObject(parent)
     }
     m_notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, this);
     connect(m_notifier, &QSocketNotifier::activated, this, &QuitSignals::readPending);
+    loopRuns = 0;
+    QMetaObject::invokeMethod(
+        this, [] { loopRuns = 1; }, Qt::QueuedConnection);
     setHandler(onSignal);
 }
 

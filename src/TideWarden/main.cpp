@@ -5,6 +5,7 @@
 #include "AppDelegate.h"
 #include "ProcessKiller.h"
 #include "QuitSignals.h"
+#include "SessionBusGate.h"
 #include "SingleInstance.h"
 #include "Snapshot.h"
 
@@ -67,6 +68,10 @@ int main(int argc, char **argv)
     Platform::QuitSignals quitSignals;
     QObject::connect(&quitSignals, &Platform::QuitSignals::received, &app, &QCoreApplication::quit);
 
+    // A bus that does not answer in time is left for the run: the lock still keeps one
+    // instance, and the tray icon, the hot key and the panel need no bus.
+    constexpr int busAnswerMs = 3000;
+    Platform::SessionBusGate::closeIfSilent(busAnswerMs);
     Platform::SingleInstance instance;
     if (const auto role = instance.claim(); role != Platform::SingleInstance::Role::first)
         return handOver(role);

@@ -183,7 +183,8 @@ void BusClient::settle()
     QCoreApplication::processEvents();
 }
 
-QString rerunOnXServer(const char *testFunction, QSize screen, const char *dataTag)
+QString rerunOnXServer(const char *testFunction, QSize screen, const char *dataTag,
+                       const QProcessEnvironment &added)
 {
     XServer server(screen);
     if (!server.error().isEmpty())
@@ -194,6 +195,7 @@ QString rerunOnXServer(const char *testFunction, QSize screen, const char *dataT
     QProcess child;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(u"QT_QPA_PLATFORM"_s, u"xcb"_s);
+    environment.insert(added);
     child.setProcessEnvironment(environment);
     child.setProcessChannelMode(QProcess::MergedChannels);
     QString test = QString::fromLatin1(testFunction);

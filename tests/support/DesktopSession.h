@@ -116,7 +116,8 @@ private:
 
 // Runs a test function of this test program again in a child process on an X server and a bus of
 // its own (for what only a real X server shows: pointer crossings, window manager hints), with a
-// screen of `screen` pixels; given a data tag, only that row. Returns an empty string when the
-// child passed, else its output.
+// screen of `screen` pixels and `environment` added to this process's; given a data tag, only
+// that row. Returns an empty string when the child passed, else its output.
 QString rerunOnXServer(const char *testFunction, QSize screen = {1280, 800},
-                       const char *dataTag = nullptr);
+                       const char *dataTag = nullptr,
+                       const QProcessEnvironment &environment = QProcessEnvironment());

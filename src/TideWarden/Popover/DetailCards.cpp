@@ -334,12 +334,8 @@ void SocketRows::paintEvent(QPaintEvent *event)
     for (qsizetype row = first; row <= last; ++row) {
         if (row > 0) {
             const int y = int(row) * (rowHeight() + dividerHeight) - dividerHeight;
-            painter.save();
-            painter.setRenderHint(QPainter::Antialiasing);
-            painter.setPen(Qt::NoPen);
-            painter.setBrush(Color::primary(0.08).resolved());
-            painter.drawRect(QRectF(0, y, width(), 0.5));
-            painter.restore();
+            Views::fillHairline(painter, QRectF(0, y, width(), 0.5),
+                                Color::primary(0.08).resolved());
         }
         if (row != m_selectableRow) {
             painter.setPen(text);

@@ -70,10 +70,7 @@ protected:
     void paintEvent(QPaintEvent *) override
     {
         QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(Theme::hairline.resolved());
-        painter.drawRect(QRectF(0, 0, width(), 0.5));
+        Views::fillHairline(painter, QRectF(0, 0, width(), 0.5), Theme::hairline.resolved());
     }
 };
 

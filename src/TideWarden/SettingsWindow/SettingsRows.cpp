@@ -32,7 +32,7 @@ SettingsCard::SettingsCard(bool hairlines, QWidget *parent)
     m_rows->setSpacing(0);
 }
 
-// Card fill and border; a 0.5 line at the top edge of each visible row after the first.
+// Card fill and border; a hairline at the top edge of each visible row after the first.
 void SettingsCard::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
@@ -47,8 +47,8 @@ void SettingsCard::paintEvent(QPaintEvent *)
         if (!row || row->isHidden())
             continue;
         if (!first)
-            painter.fillRect(QRectF(0, row->y() - 0.25, width(), 0.5),
-                             Color::primary(0.08).resolved());
+            Views::fillHairline(painter, QRectF(0, row->y() - 0.25, width(), 0.5),
+                                Color::primary(0.08).resolved());
         first = false;
     }
 }

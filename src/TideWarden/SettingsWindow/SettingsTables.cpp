@@ -48,7 +48,8 @@ protected:
         const Color ink = isEnabled() ? Theme::body : Color::primary(0.25);
         Views::Icons::paint(painter, m_plus ? u"plus"_s : u"minus"_s, QRectF(rect()).center(), 11,
                             ink.resolved());
-        painter.fillRect(QRectF(width() - 0.5, 0, 0.5, height()), Color::primary(0.1).resolved());
+        Views::fillHairline(painter, QRectF(width() - 0.5, 0, 0.5, height()),
+                            Color::primary(0.1).resolved());
     }
 
 private:
@@ -76,7 +77,8 @@ void TableHeader::paintEvent(QPaintEvent *)
     QPainter painter(this);
     Views::clipToParentCard(painter, *this, SettingsCard::radius);
     painter.fillRect(rect(), Color::primary(0.03).resolved());
-    painter.fillRect(QRectF(0, height() - 0.5, width(), 0.5), Color::primary(0.1).resolved());
+    Views::fillHairline(painter, QRectF(0, height() - 0.5, width(), 0.5),
+                        Color::primary(0.1).resolved());
 }
 
 TableRow::TableRow(int index, bool selected, QWidget *parent)
@@ -185,7 +187,7 @@ void PlusMinusBar::paintEvent(QPaintEvent *)
     QPainter painter(this);
     Views::clipToParentCard(painter, *this, SettingsCard::radius);
     painter.fillRect(rect(), Color::primary(0.03).resolved());
-    painter.fillRect(QRectF(0, 0, width(), 0.5), Color::primary(0.1).resolved());
+    Views::fillHairline(painter, QRectF(0, 0, width(), 0.5), Color::primary(0.1).resolved());
 }
 
 AddEntryForm::AddEntryForm(const QList<std::pair<QString, QString>> &fields,

@@ -105,7 +105,8 @@ protected:
     {
         QPainter painter(this);
         painter.fillRect(rect(), Theme::settingsToolbar.resolved());
-        painter.fillRect(QRectF(0, height() - 0.5, width(), 0.5), Theme::hairline.resolved());
+        Views::fillHairline(painter, QRectF(0, height() - 0.5, width(), 0.5),
+                            Theme::hairline.resolved());
     }
 
 private:

@@ -129,7 +129,7 @@ protected:
     {
         QPainter painter(this);
         painter.fillRect(rect(), Color::primary(0.03).resolved());
-        painter.fillRect(QRectF(0, 0, width(), 0.5), Theme::hairline.resolved());
+        Views::fillHairline(painter, QRectF(0, 0, width(), 0.5), Theme::hairline.resolved());
     }
 };
 

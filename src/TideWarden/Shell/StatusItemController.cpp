@@ -11,11 +11,14 @@
 #include <QAction>
 #include <QApplication>
 #include <QCursor>
+#include <QIconEngine>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
 #include <QSystemTrayIcon>
+
+#include <cmath>
 
 namespace TideWarden {
 
@@ -23,10 +26,64 @@ namespace {
 
 using namespace Qt::StringLiterals;
 
-// The sizes that tray hosts ask for, from a 16-pixel panel to a large one.
-constexpr int iconSizes[] = {16, 22, 24, 32, 48, 64};
 const QColor edgeColor = QColor(0x2E4A70);
 const QString markSymbol = u"dot.radiowaves.left.and.right"_s;
+
+// The tray icon, drawn when the tray asks for it, at the size and device ratio it asks
+// for: an XEmbed tray paints it into its socket, whatever the socket's size, so nothing
+// is scaled. A StatusNotifierItem host is sent the icon at the sizes listed here, which
+// it picks from: the tiles of the common panel heights at scales 1, 1.5 and 2.
+class TrayIconEngine : public QIconEngine
+{
+public:
+    TrayIconEngine(QString count, bool badge) : m_count(std::move(count)), m_badge(badge) {}
+
+    // The tile takes as many whole device pixels as the square in `rect` holds, in its
+    // middle, so that it is drawn pixel for pixel (rect's logical size can exceed the
+    // window's own pixels by a fraction at a fractional scale).
+    void paint(QPainter *painter, const QRect &rect, QIcon::Mode, QIcon::State) override
+    {
+        const QTransform toDevice = painter->deviceTransform();
+        const qreal ratio = toDevice.m22();
+        if (toDevice.type() > QTransform::TxScale || ratio <= 0 || toDevice.m11() != ratio) {
+            // Turned or mirrored: no pixel grid to keep to.
+            const int side = std::min(rect.width(), rect.height());
+            painter->drawImage(QRect(rect.topLeft(), QSize(side, side)),
+                               StatusItemController::iconImage(side, 1, m_count, m_badge));
+            return;
+        }
+        const QRectF device = toDevice.mapRect(QRectF(rect));
+        const int side = int(std::floor(std::min(device.width(), device.height()) + 0.001));
+        if (side < 1)
+            return;
+        const QPointF corner(std::floor(device.x() + (device.width() - side) / 2),
+                             std::floor(device.y() + (device.height() - side) / 2));
+        QImage tile = StatusItemController::iconImage(side, 1, m_count, m_badge);
+        tile.setDevicePixelRatio(ratio);
+        painter->drawImage(toDevice.inverted().map(corner), tile);
+    }
+
+    // `size` in device pixels, as QIcon asks for it.
+    QPixmap pixmap(const QSize &size, QIcon::Mode, QIcon::State) override
+    {
+        const int side = std::min(size.width(), size.height());
+        return QPixmap::fromImage(StatusItemController::iconImage(side, 1, m_count, m_badge));
+    }
+
+    QList<QSize> availableSizes(QIcon::Mode, QIcon::State) override
+    {
+        QList<QSize> sizes;
+        for (const int side : {16, 20, 22, 24, 30, 31, 32, 33, 36, 42, 44, 48, 64})
+            sizes.append(QSize(side, side));
+        return sizes;
+    }
+
+    QIconEngine *clone() const override { return new TrayIconEngine(m_count, m_badge); }
+
+private:
+    QString m_count;
+    bool m_badge;
+};
 
 } // namespace
 
@@ -155,12 +212,7 @@ void StatusItemController::updateAppearance()
         return;
     m_shownCount = count;
     m_shownBadge = badge;
-    QIcon icon;
-    for (const int size : iconSizes) {
-        for (const qreal ratio : {1.0, 2.0})
-            icon.addPixmap(QPixmap::fromImage(iconImage(size, ratio, count, badge)));
-    }
-    m_tray->setIcon(icon);
+    m_tray->setIcon(QIcon(new TrayIconEngine(count, badge)));
 }
 
 // The tile fills the whole square, opaque to its corners: a tray that offers no

@@ -12,7 +12,7 @@ namespace TideWarden::Views {
 CardDivider::CardDivider(QWidget *parent) : QWidget(parent)
 {
     Accessibility::hide(this);
-    // Half a point high: one pixel row, half covered.
+    // A point high, the hairline along its top edge.
     setFixedHeight(1);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 }
@@ -23,9 +23,7 @@ void CardDivider::paintEvent(QPaintEvent *)
     painter.setRenderHint(QPainter::Antialiasing);
     if (qobject_cast<const InfoCard *>(parentWidget()))
         clipToParentCard(painter, *this, InfoCard::radius);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(Color::primary(0.08).resolved());
-    painter.drawRect(QRectF(0, 0, width(), 0.5));
+    fillHairline(painter, QRectF(0, 0, width(), 0.5), Color::primary(0.08).resolved());
 }
 
 } // namespace TideWarden::Views

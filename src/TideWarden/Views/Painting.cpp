@@ -4,6 +4,8 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <climits>
+#include <utility>
 
 using namespace Qt::StringLiterals;
 
@@ -56,6 +58,55 @@ void strokeContinuousRect(QPainter &painter, const QRectF &rect, qreal radius, c
     const qreal inset = width / 2;
     painter.drawPath(
         continuousRect(rect.adjusted(inset, inset, -inset, -inset), std::max(0.0, radius - inset)));
+    painter.restore();
+}
+
+namespace {
+
+// The device pixels [first, last) that a span [from, to) of device coordinates takes: as many
+// whole pixels as it covers (at least one) around its centre, within the pixels [begin, end)
+// of the widget being painted. Qt gives a widget the pixels whose centres lie inside its
+// rectangle, rounding its edges to the nearest pixel boundary.
+std::pair<int, int> devicePixels(qreal from, qreal to, int begin, int end)
+{
+    const int thickness = std::max(1, qRound(to - from));
+    int first = qRound((from + to) / 2 - thickness / 2.0);
+    if (end - begin >= thickness)
+        first = std::clamp(first, begin, end - thickness);
+    return {first, first + thickness};
+}
+
+} // namespace
+
+void fillHairline(QPainter &painter, const QRectF &line, const QColor &color)
+{
+    const QTransform toDevice = painter.deviceTransform();
+    if (toDevice.type() > QTransform::TxScale || !toDevice.isInvertible()) {
+        painter.fillRect(line, color);
+        return;
+    }
+    const QRectF device = toDevice.mapRect(line);
+    QRect bounds(QPoint(INT_MIN / 2, INT_MIN / 2), QPoint(INT_MAX / 2, INT_MAX / 2));
+    if (const auto *widget = dynamic_cast<const QWidget *>(painter.device())) {
+        const QRectF owned = toDevice.mapRect(QRectF(widget->rect()));
+        bounds = QRect(QPoint(qRound(owned.left()), qRound(owned.top())),
+                       QPoint(qRound(owned.right()) - 1, qRound(owned.bottom()) - 1));
+    }
+    QRect pixels;
+    if (line.width() >= line.height()) {
+        const auto [top, bottom] =
+            devicePixels(device.top(), device.bottom(), bounds.top(), bounds.bottom() + 1);
+        pixels = QRect(QPoint(qRound(device.left()), top),
+                       QPoint(qRound(device.right()) - 1, bottom - 1));
+    } else {
+        const auto [left, right] =
+            devicePixels(device.left(), device.right(), bounds.left(), bounds.right() + 1);
+        pixels = QRect(QPoint(left, qRound(device.top())),
+                       QPoint(right - 1, qRound(device.bottom()) - 1));
+    }
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    painter.fillRect(toDevice.inverted().mapRect(QRectF(pixels)), color);
     painter.restore();
 }
 

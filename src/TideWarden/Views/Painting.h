@@ -22,6 +22,12 @@ void fillContinuousRect(QPainter &painter, const QRectF &rect, qreal radius, con
 void strokeContinuousRect(QPainter &painter, const QRectF &rect, qreal radius, const QColor &color,
                           qreal width);
 
+// A hairline: `line` is the half-point strip as designed (wider than high for a horizontal
+// line, higher than wide for a vertical one), drawn on whole device pixels, at least one
+// across, wherever it falls and at every scale: every hairline then has one strength. A
+// strip at the edge of the widget being painted stays on that widget's own pixels.
+void fillHairline(QPainter &painter, const QRectF &line, const QColor &color);
+
 // Keeps what `painter` draws on `child` inside the rounded outline (of `radius`) of the card
 // that is the child's parent, so that a child along the card's edge leaves its corners round.
 void clipToParentCard(QPainter &painter, const QWidget &child, qreal radius);

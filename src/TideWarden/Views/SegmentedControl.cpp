@@ -193,13 +193,13 @@ void SegmentedControl::paintEvent(QPaintEvent *)
     painter.setPen(Qt::NoPen);
     painter.setBrush(Color::primary(0.07).resolved());
     painter.drawRoundedRect(QRectF(rect()), 6.5, 6.5);
-    painter.setBrush(Color::primary(0.15).resolved());
+    const QColor divider = Color::primary(0.15).resolved();
     const int checked = m_group.checkedId();
     for (int i = 1; i < count(); ++i) {
         if (i == checked || i - 1 == checked)
             continue;
         const qreal x = segment(i)->geometry().left();
-        painter.drawRect(QRectF(x - 0.25, 5, 0.5, height() - 10));
+        fillHairline(painter, QRectF(x - 0.25, 5, 0.5, height() - 10), divider);
     }
 }
 
