@@ -3,6 +3,7 @@
 
 #include "OddNames.h"
 #include "PortStore.h"
+#include "PrivateNetwork.h"
 #include "TestProcess.h"
 
 #include "ProcFs.h"
@@ -121,6 +122,11 @@ class PortStoreKillTest : public QObject
 private slots:
     void initTestCase()
     {
+        // Whether a port is free after a stop is read from every listening socket this
+        // process can see; in a network of its own no other program's server takes that
+        // port number in the meantime. Without root the test shares the machine's network.
+        if (const QString why = enterPrivateNetwork(); !why.isEmpty())
+            qInfo("Sharing the machine's network: %s", qPrintable(why));
         QVERIFY(m_root.isValid());
         QVERIFY(QDir().mkpath(projectFolder()));
         QVERIFY(QDir().mkpath(plainFolder()));
