@@ -2,13 +2,22 @@
 // by real pointer and key events (xdotool).
 
 #include "DesktopSession.h"
+#include "FixedStore.h"
+#include "LaunchedApp.h"
+#include "Listener.h"
 
 #include "AppDelegate.h"
 #include "AppSettings.h"
+#include "ContentFit.h"
+#include "HoverIconButton.h"
+#include "ListScreen.h"
+#include "PaintedButton.h"
 #include "PanelPlacement.h"
 #include "PopoverPanel.h"
 #include "PopoverRoot.h"
+#include "PortRowView.h"
 #include "PortStore.h"
+#include "RowContextMenu.h"
 #include "SettingsTables.h"
 #include "StatusItemController.h"
 
@@ -53,18 +62,6 @@ QString clickAt(const QPoint &point, int button = 1)
 {
     return xdotool({u"mousemove"_s, QString::number(point.x()), QString::number(point.y()),
                     u"click"_s, QString::number(button)});
-}
-
-PortStore::Engine emptyMachine()
-{
-    PortStore::Engine engine;
-    engine.scan = [](const TideWardenKit::ScanOptions &) {
-        return QList<TideWardenKit::ListeningPort>();
-    };
-    engine.conflicts = [](const QSet<TideWardenKit::Port> &,
-                          const QList<TideWardenKit::ListeningPort> &,
-                          double) { return QList<TideWardenKit::PortConflict>(); };
-    return engine;
 }
 
 // A content view whose wanted height a test sets.
@@ -243,6 +240,145 @@ private:
     xcb_window_t m_window;
 };
 
+// The application as a user starts it, on this desktop, over what `engine` scans.
+class LaunchedApp
+{
+public:
+    explicit LaunchedApp(PortStore::Engine engine, SettingsData data = {})
+        : m_app(launchedApp(m_config, std::move(engine), std::move(data)))
+    {
+    }
+
+    AppDelegate &app() const { return *m_app; }
+    StatusItemController &tray() const { return *m_app->statusController(); }
+    PortStore &store() const { return *m_app->store(); }
+    PopoverPanel *panel() const { return tray().panel(); }
+    Popover::ListScreen *list() const
+    {
+        return panel()->findChild<Popover::PopoverRoot *>()->listScreen();
+    }
+
+private:
+    QTemporaryDir m_config;
+    std::unique_ptr<AppDelegate> m_app;
+};
+
+// An engine that finds `listeners`, as many times as it is asked.
+PortStore::Engine machineWith(const QList<TideWardenKit::ListeningPort> &listeners)
+{
+    PortStore::Engine engine = emptyMachine();
+    engine.scan = [listeners](const TideWardenKit::ScanOptions &) { return listeners; };
+    return engine;
+}
+
+// `count` databases, which speak no HTTP, so each row has a copy button.
+QList<TideWardenKit::ListeningPort> services(int count)
+{
+    QList<TideWardenKit::ListeningPort> listeners;
+    for (int i = 0; i < count; ++i)
+        listeners.append(Listener(TideWardenKit::Port(5432 + i), 4000 + i, u"postgres%1"_s.arg(i)));
+    return listeners;
+}
+
+// The panel as the X server shows it, with whatever lies over it; a null image while the
+// server has the window at another place or size than the application has.
+QImage photograph(const QWidget *window)
+{
+    const QRect mapped = mappedGeometry(window);
+    if (mapped != window->geometry())
+        return {};
+    return QGuiApplication::primaryScreen()
+        ->grabWindow(0, mapped.x(), mapped.y(), mapped.width(), mapped.height())
+        .toImage()
+        .convertToFormat(QImage::Format_RGB32);
+}
+
+// Whether the panel has taken its content's height and the X server shows it so.
+bool settled(const PopoverPanel *panel)
+{
+    return panel->height() ==
+               ContentFit::fittingHeight(panel->content(), PopoverPanel::panelWidth) &&
+           mappedGeometry(panel) == panel->geometry();
+}
+
+// The controls of the panel that light up under the pointer.
+QList<QWidget *> hoverLitControls(const QWidget *panel)
+{
+    QList<QWidget *> controls;
+    for (QWidget *widget : panel->findChildren<QWidget *>()) {
+        if (qobject_cast<Popover::PortRowView *>(widget) ||
+            qobject_cast<Views::PaintedButton *>(widget))
+            controls.append(widget);
+    }
+    return controls;
+}
+
+bool reportsHover(const QWidget *control)
+{
+    if (const auto *row = qobject_cast<const Popover::PortRowView *>(control))
+        return row->isHovering();
+    return qobject_cast<const Views::PaintedButton *>(control)->isHovering();
+}
+
+QString controlName(const QWidget *control)
+{
+    const auto *button = qobject_cast<const QAbstractButton *>(control);
+    return u"%1 \"%2\""_s.arg(QLatin1StringView(control->metaObject()->className()),
+                              button ? button->text() + button->accessibleName()
+                                     : control->accessibleName());
+}
+
+// Where a control's hover fill shows and nothing else is drawn: the middle of its top line.
+QPoint hoverProbe(const QWidget *control)
+{
+    return control->mapTo(control->window(), QPoint(control->width() / 2, 1));
+}
+
+// What each visible control paints at its probe while none is lit.
+QHash<const QWidget *, QRgb> restingLook(QWidget *panel)
+{
+    const QImage painted = panel->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    QHash<const QWidget *, QRgb> look;
+    for (const QWidget *control : hoverLitControls(panel)) {
+        if (control->isVisible())
+            look.insert(control, painted.pixel(hoverProbe(control)));
+    }
+    return look;
+}
+
+// The controls that report or paint hover while the pointer is not over them.
+QStringList falselyLit(const QWidget *panel, const QHash<const QWidget *, QRgb> &resting)
+{
+    const QPoint pointer = QCursor::pos();
+    const QImage photo = photograph(panel);
+    if (photo.isNull())
+        return {u"no photograph"_s};
+    const QList<QWidget *> controls = hoverLitControls(panel);
+    const auto underPointer = [&](const QWidget *control) {
+        const QRect onScreen(control->mapToGlobal(QPoint()), control->size());
+        return control->isVisible() && onScreen.contains(pointer) &&
+               QApplication::topLevelAt(pointer) == panel;
+    };
+    QStringList lit;
+    for (const QWidget *control : controls) {
+        if (!control->isVisible() || underPointer(control))
+            continue;
+        if (reportsHover(control))
+            lit.append(controlName(control) + u" reports hover"_s);
+        // Only where no other window (a tooltip) lies over the probe, and no control around
+        // this one is lit by right.
+        const QPoint probe = hoverProbe(control);
+        const bool inLitControl = std::ranges::any_of(controls, [&](const QWidget *around) {
+            return around->isAncestorOf(control) && underPointer(around);
+        });
+        if (resting.contains(control) && !inLitControl &&
+            QApplication::topLevelAt(panel->mapToGlobal(probe)) == panel &&
+            photo.pixel(probe) != resting.value(control))
+            lit.append(controlName(control) + u" paints hover"_s);
+    }
+    return lit;
+}
+
 } // namespace
 
 class TrayShellTest : public QObject
@@ -272,10 +408,13 @@ private slots:
     void panelStaysOnScreenWithEveryTray_data();
     void panelStaysOnScreenWithEveryTray();
     void panelCornersFollowTheCompositor();
+    void hoverEndsWhereThePointerIsNot();
 
 private:
     QPoint iconCentre() const { return m_controller->trayIcon()->geometry().center(); }
     void openPanel();
+    // Opens the app's panel at `pointer`, by the hot key's path.
+    void openAtPointer(const LaunchedApp &app, const QPoint &pointer);
 
     std::unique_ptr<AppSettings> m_settings;
     std::unique_ptr<PortStore> m_store;
@@ -327,6 +466,18 @@ void TrayShellTest::openPanel()
     QTRY_VERIFY(m_controller->isPanelVisible());
     QVERIFY(QTest::qWaitForWindowExposed(m_controller->panel()));
     QVERIFY(m_store->panelVisible());
+}
+
+void TrayShellTest::openAtPointer(const LaunchedApp &app, const QPoint &pointer)
+{
+    QCOMPARE(xdotool({u"mousemove"_s, QString::number(pointer.x()), QString::number(pointer.y())}),
+             QString());
+    QTRY_COMPARE(QCursor::pos(), pointer);
+    QVERIFY(!app.tray().isPanelVisible());
+    app.app().togglePanel();
+    QTRY_VERIFY(app.tray().isPanelVisible());
+    QVERIFY(QTest::qWaitForWindowExposed(app.panel()));
+    QTRY_VERIFY(settled(app.panel()));
 }
 
 void TrayShellTest::iconIsEmbedded()
@@ -707,23 +858,16 @@ void TrayShellTest::realPanelStaysOnScreen()
     const QString edge = trayEdge();
     if (edge == u"top"_s)
         QSKIP("runs in the desktops of panelStaysOnScreenWithEveryTray");
-    const QTemporaryDir config;
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
     auto machine = std::make_shared<QList<TideWardenKit::ListeningPort>>();
     PortStore::Engine engine = emptyMachine();
     engine.scan = [machine](const TideWardenKit::ScanOptions &) { return *machine; };
-    SettingsData data;
-    data.hasOnboarded = true;
-    AppDelegate app(data, {false, QCoreApplication::applicationFilePath(), engine});
-    app.launch();
-    StatusItemController &tray = *app.statusController();
-    PortStore &store = *app.store();
+    const LaunchedApp app(engine);
+    StatusItemController &tray = app.tray();
+    PortStore &store = app.store();
     QWidget *panel = tray.panel();
 
     if (edge == u"none"_s) {
-        QCOMPARE(xdotool({u"mousemove"_s, u"700"_s, u"400"_s}), QString());
-        QTRY_COMPARE(QCursor::pos(), QPoint(700, 400));
-        app.togglePanel(); // the hot key's path
+        openAtPointer(app, QPoint(700, 400));
     } else {
         QTRY_VERIFY_WITH_TIMEOUT(tray.trayIcon()->geometry().x() > 0, 10000);
         QCOMPARE(clickAt(tray.trayIcon()->geometry().center()), QString());
@@ -773,8 +917,11 @@ void TrayShellTest::realPanelStaysOnScreen()
 void TrayShellTest::panelStaysOnScreenWithEveryTray_data()
 {
     QTest::addColumn<QString>("edge");
-    QTest::newRow("tray at the bottom") << u"bottom"_s;
-    QTest::newRow("no tray") << u"none"_s;
+    QTest::addColumn<QStringList>("functions");
+    const QStringList onScreen{u"panelStaysOnScreen"_s, u"realPanelStaysOnScreen"_s};
+    QTest::newRow("tray at the bottom") << u"bottom"_s << onScreen;
+    QTest::newRow("no tray") << u"none"_s
+                             << onScreen + QStringList{u"hoverEndsWhereThePointerIsNot"_s};
 }
 
 void TrayShellTest::panelStaysOnScreenWithEveryTray()
@@ -782,14 +929,14 @@ void TrayShellTest::panelStaysOnScreenWithEveryTray()
     if (trayEdge() != u"top"_s)
         QSKIP("the child run itself");
     QFETCH(QString, edge);
+    QFETCH(QStringList, functions);
     QProcess child;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QString::fromLatin1(trayEdgeVariable), edge);
     child.setProcessEnvironment(environment);
     child.setProcessChannelMode(QProcess::MergedChannels);
-    child.start(QCoreApplication::applicationFilePath(),
-                {u"panelStaysOnScreen"_s, u"realPanelStaysOnScreen"_s});
-    QVERIFY(child.waitForFinished(60000));
+    child.start(QCoreApplication::applicationFilePath(), functions);
+    QVERIFY(child.waitForFinished(90000));
     const QByteArray output = child.readAll();
     QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0,
              output.constData());
@@ -826,6 +973,90 @@ void TrayShellTest::panelCornersFollowTheCompositor()
     }
     QTRY_COMPARE(corner(panel), QColor(0xF8F8FA));
     QCOMPARE(corner(popover), QColor(0xF6F6F8));
+}
+
+// No control of the panel reports or paints hover once the pointer is elsewhere: after a
+// row's context menu took the pointer, when the panel hides (and when it opens again), and
+// when a toast moves the panel, and with it the rows, under a pointer that stands still.
+void TrayShellTest::hoverEndsWhereThePointerIsNot()
+{
+    if (trayEdge() != u"none"_s)
+        QSKIP("runs in the desktop without a tray of panelStaysOnScreenWithEveryTray");
+    const LaunchedApp app(machineWith(services(6)));
+    QWidget *panel = app.panel();
+    openAtPointer(app, QPoint(640, 100)); // the pointer stands just above the panel
+    if (QTest::currentTestFailed())
+        return;
+    Popover::ListScreen *list = app.list();
+    QTRY_COMPARE(list->rows().size(), 6);
+    QTRY_VERIFY(settled(app.panel()));
+    QTRY_VERIFY(falselyLit(panel, {}).isEmpty());
+    const QHash<const QWidget *, QRgb> resting = restingLook(panel);
+    const auto moveTo = [](const QPoint &point) {
+        return xdotool({u"mousemove"_s, QString::number(point.x()), QString::number(point.y())});
+    };
+    const auto centre = [](const QWidget *widget) {
+        return widget->mapToGlobal(widget->rect().center());
+    };
+
+    // A lit row paints its fill: the photograph tells hover apart.
+    Popover::PortRowView *first = list->rows().at(0);
+    QCOMPARE(moveTo(centre(first)), QString());
+    QTRY_VERIFY(first->isHovering());
+    QImage photo;
+    QTRY_VERIFY(!(photo = photograph(panel)).isNull() &&
+                photo.pixel(hoverProbe(first)) != resting.value(first));
+
+    // The row's menu takes the pointer, and Escape closes it.
+    QCOMPARE(clickAt(centre(first), 3), QString());
+    Popover::RowContextMenu *menu = nullptr;
+    QTRY_VERIFY((menu = first->contextMenu()) != nullptr);
+    QVERIFY(QTest::qWaitForWindowExposed(menu));
+    QCOMPARE(moveTo(centre(menu)), QString());
+    QTRY_VERIFY(menu->activeAction());
+    QCOMPARE(xdotool({u"key"_s, u"Escape"_s}), QString());
+    QTRY_VERIFY(!first->contextMenu());
+    QTRY_VERIFY2_WITH_TIMEOUT(falselyLit(panel, resting).isEmpty(),
+                              qPrintable(falselyLit(panel, resting).join(u", "_s)), 20000);
+
+    // Hidden with a row lit: nothing is lit from that moment, nor when it opens again.
+    Popover::PortRowView *second = list->rows().at(1);
+    QCOMPARE(moveTo(centre(second)), QString());
+    QTRY_VERIFY(second->isHovering());
+    app.app().togglePanel();
+    QVERIFY(!app.tray().isPanelVisible());
+    for (const QWidget *control : hoverLitControls(panel))
+        QVERIFY2(!reportsHover(control), qPrintable(controlName(control)));
+    openAtPointer(app, QPoint(640, 100));
+    if (QTest::currentTestFailed())
+        return;
+    QTRY_VERIFY2_WITH_TIMEOUT(falselyLit(panel, resting).isEmpty(),
+                              qPrintable(falselyLit(panel, resting).join(u", "_s)), 20000);
+    app.app().togglePanel();
+    QTRY_VERIFY(!app.tray().isPanelVisible());
+
+    // Opened low, a panel that grows moves up: the toast of a row's copy button makes it
+    // taller, so it moves up under the pointer, and the rows with it.
+    openAtPointer(app, QPoint(640, 760));
+    if (QTest::currentTestFailed())
+        return;
+    QTRY_COMPARE(list->rows().size(), 6);
+    QTRY_VERIFY(settled(app.panel()));
+    Popover::PortRowView *last = list->rows().last();
+    QAbstractButton *copy = nullptr;
+    for (auto *button : last->findChildren<Views::HoverIconButton *>()) {
+        if (!button->isDanger())
+            copy = button;
+    }
+    QVERIFY(copy);
+    QCOMPARE(moveTo(centre(copy)), QString());
+    QTRY_VERIFY(last->isHovering() && reportsHover(copy));
+    const int top = panel->y();
+    QCOMPARE(xdotool({u"click"_s, u"1"_s}), QString());
+    QTRY_VERIFY(app.store().toast());
+    QTRY_VERIFY(panel->y() < top && settled(app.panel()));
+    QTRY_VERIFY2_WITH_TIMEOUT(falselyLit(panel, resting).isEmpty(),
+                              qPrintable(falselyLit(panel, resting).join(u", "_s)), 20000);
 }
 
 int main(int argc, char **argv)

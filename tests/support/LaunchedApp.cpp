@@ -7,14 +7,15 @@
 
 using TideWarden::AppDelegate;
 
-std::unique_ptr<AppDelegate> launchedApp(const QTemporaryDir &config)
+std::unique_ptr<AppDelegate> launchedApp(const QTemporaryDir &config,
+                                         TideWarden::PortStore::Engine engine,
+                                         TideWarden::SettingsData data)
 {
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
-    TideWarden::SettingsData data;
     data.hasOnboarded = true;
     auto app = std::make_unique<AppDelegate>(
-        data, AppDelegate::Environment{false, QCoreApplication::applicationFilePath(),
-                                       emptyMachine()});
+        std::move(data), AppDelegate::Environment{false, QCoreApplication::applicationFilePath(),
+                                                  std::move(engine)});
     app->launch();
     return app;
 }

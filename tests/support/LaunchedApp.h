@@ -4,11 +4,15 @@
 // and windows.
 
 #include "AppDelegate.h"
+#include "FixedStore.h"
 
 #include <QTemporaryDir>
 
 #include <memory>
 
-// Launched on a machine without listeners, with the welcome already seen and the settings
-// document in `config` (XDG_CONFIG_HOME points there from now on). It changes no login item.
-std::unique_ptr<TideWarden::AppDelegate> launchedApp(const QTemporaryDir &config);
+// Launched on a machine where `engine` scans (by default one without listeners), with the
+// settings `data` and the welcome already seen, the settings document in `config`
+// (XDG_CONFIG_HOME points there from now on). It changes no login item.
+std::unique_ptr<TideWarden::AppDelegate>
+launchedApp(const QTemporaryDir &config, TideWarden::PortStore::Engine engine = emptyMachine(),
+            TideWarden::SettingsData data = {});

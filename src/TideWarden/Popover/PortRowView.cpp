@@ -3,6 +3,7 @@
 #include "Badge.h"
 #include "ColorLabel.h"
 #include "Fonts.h"
+#include "Hover.h"
 #include "HoverIconButton.h"
 #include "Painting.h"
 #include "PortStore.h"
@@ -15,7 +16,6 @@
 #include "Formatting.h"
 
 #include <QContextMenuEvent>
-#include <QCursor>
 #include <QHBoxLayout>
 #include <QMouseEvent>
 #include <QPainter>
@@ -123,7 +123,7 @@ QWidget *square30(QWidget *content, QWidget *parent)
 } // namespace
 
 PortRowView::PortRowView(PortStore &store, const ListeningPort &listener, QWidget *parent)
-    : QWidget(parent), m_store(store), m_listener(listener)
+    : QWidget(parent), m_store(store), m_listener(listener), m_hover(new Hover(this))
 {
     setAttribute(Qt::WA_Hover);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -284,24 +284,15 @@ void PortRowView::updateActions()
 
 void PortRowView::paintEvent(QPaintEvent *)
 {
-    if (!m_hovering)
+    if (!m_hover->isOn())
         return;
     QPainter painter(this);
     fillContinuousRect(painter, rect(), 8, Color::primary(0.045).resolved());
 }
 
-void PortRowView::enterEvent(QEnterEvent *event)
+bool PortRowView::isHovering() const
 {
-    m_hovering = true;
-    QWidget::update();
-    QWidget::enterEvent(event);
-}
-
-void PortRowView::leaveEvent(QEvent *event)
-{
-    m_hovering = false;
-    QWidget::update();
-    QWidget::leaveEvent(event);
+    return m_hover->isOn();
 }
 
 void PortRowView::mouseReleaseEvent(QMouseEvent *event)
@@ -326,12 +317,6 @@ void PortRowView::contextMenuEvent(QContextMenuEvent *event)
         m_menu->close();
     m_menu = new RowContextMenu(m_store, m_listener, this);
     m_menu->setAttribute(Qt::WA_DeleteOnClose);
-    // While its menu is open the row is told of no crossing of the pointer; when the menu
-    // goes, the pointer may be over another row.
-    connect(m_menu, &QMenu::aboutToHide, this, [this] {
-        m_hovering = rect().contains(mapFromGlobal(QCursor::pos()));
-        QWidget::update();
-    });
     m_menu->popup(event->globalPos());
     event->accept();
 }

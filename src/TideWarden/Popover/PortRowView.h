@@ -21,6 +21,7 @@ class PortStore;
 namespace TideWarden::Views {
 class Badge;
 class ColorLabel;
+class Hover;
 class HoverIconButton;
 class Spinner;
 class SymbolView;
@@ -43,7 +44,7 @@ public:
     const TideWardenKit::ListeningPort &listener() const { return m_listener; }
     // Shows `listener` (the same id, perhaps changed) and what the store says about it now.
     void setListener(const TideWardenKit::ListeningPort &listener);
-    bool isHovering() const { return m_hovering; }
+    bool isHovering() const;
     // The menu a secondary click opened, while it is open.
     RowContextMenu *contextMenu() const;
 
@@ -51,8 +52,6 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
-    void enterEvent(QEnterEvent *event) override;
-    void leaveEvent(QEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
@@ -64,7 +63,7 @@ private:
 
     PortStore &m_store;
     TideWardenKit::ListeningPort m_listener;
-    bool m_hovering = false;
+    Views::Hover *m_hover;
     QPointer<RowContextMenu> m_menu;
 
     Views::ColorLabel *m_chip;

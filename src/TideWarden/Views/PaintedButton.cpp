@@ -1,12 +1,13 @@
 #include "PaintedButton.h"
 
 #include "Fonts.h"
+#include "Hover.h"
 
 #include <cmath>
 
 namespace TideWarden::Views {
 
-PaintedButton::PaintedButton(QWidget *parent) : QAbstractButton(parent)
+PaintedButton::PaintedButton(QWidget *parent) : QAbstractButton(parent), m_hover(new Hover(this))
 {
     connect(this, &QAbstractButton::clicked, this, [this] {
         // A copy runs: the action may change what the button's owner shows, and with it
@@ -36,18 +37,9 @@ QSize PaintedButton::paddedTextSize(QSizeF extra) const
                  int(std::ceil(metrics.height() + extra.height())));
 }
 
-void PaintedButton::enterEvent(QEnterEvent *event)
+bool PaintedButton::isHovering() const
 {
-    m_hovering = true;
-    update();
-    QAbstractButton::enterEvent(event);
-}
-
-void PaintedButton::leaveEvent(QEvent *event)
-{
-    m_hovering = false;
-    update();
-    QAbstractButton::leaveEvent(event);
+    return m_hover->isOn();
 }
 
 } // namespace TideWarden::Views

@@ -11,6 +11,8 @@
 
 namespace TideWarden::Views {
 
+class Hover;
+
 class PaintedButton : public QAbstractButton
 {
     Q_OBJECT
@@ -22,7 +24,7 @@ public:
     // button is still a plain one, and that description would stay.
     PaintedButton(const QString &title, const QFont &font, QWidget *parent = nullptr);
 
-    bool isHovering() const { return m_hovering; }
+    bool isHovering() const;
     // Runs on every click.
     void setAction(std::function<void()> action) { m_action = std::move(action); }
 
@@ -34,12 +36,9 @@ protected:
     // The title's extent in the button's font, grown by `extra` and rounded up.
     QSize paddedTextSize(QSizeF extra) const;
 
-    void enterEvent(QEnterEvent *event) override;
-    void leaveEvent(QEvent *event) override;
-
 private:
     std::function<void()> m_action;
-    bool m_hovering = false;
+    Hover *m_hover;
 };
 
 } // namespace TideWarden::Views
