@@ -52,19 +52,6 @@ QStringList labelTexts(const QWidget &widget)
     return texts;
 }
 
-// The store's own scanner, narrowed to this test's own children, so that nothing else on
-// the machine can be stopped.
-PortStore::Engine ownChildren()
-{
-    PortStore::Engine engine = PortStore::Engine::standard();
-    engine.scan = [scan = engine.scan](const ScanOptions &options) {
-        QList<ListeningPort> listeners = scan(options);
-        listeners.removeIf([](const ListeningPort &l) { return l.parentPID != ::getpid(); });
-        return listeners;
-    };
-    return engine;
-}
-
 } // namespace
 
 class KillConfirmTest : public QObject

@@ -1,6 +1,7 @@
 // Stopping listeners through the store: real children listening on real loopback ports,
 // found by real scans, stopped with real signals and started again by Undo.
 
+#include "FixedStore.h"
 #include "OddNames.h"
 #include "PortStore.h"
 #include "PrivateNetwork.h"
@@ -68,19 +69,6 @@ class PortStoreKillTest : public QObject
 
     QString projectFolder() const { return m_root.filePath(u"web app"_s); }
     QString plainFolder() const { return m_root.filePath(u"plain"_s); }
-
-    // The store's own scanner, narrowed to this test's own children: other programs on this
-    // machine are never listed, so never stopped.
-    static PortStore::Engine ownChildren()
-    {
-        PortStore::Engine engine = PortStore::Engine::standard();
-        engine.scan = [scan = engine.scan](const TideWardenKit::ScanOptions &options) {
-            QList<ListeningPort> listeners = scan(options);
-            listeners.removeIf([](const ListeningPort &l) { return l.parentPID != ::getpid(); });
-            return listeners;
-        };
-        return engine;
-    }
 
     void configure(bool askBeforeKill, bool skipConfirm, qint64 forceKillAfter = 5)
     {

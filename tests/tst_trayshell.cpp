@@ -5,10 +5,13 @@
 #include "FixedStore.h"
 #include "LaunchedApp.h"
 #include "Listener.h"
+#include "TestProcess.h"
 
 #include "AppDelegate.h"
 #include "AppSettings.h"
+#include "Appearance.h"
 #include "ContentFit.h"
+#include "Hover.h"
 #include "HoverIconButton.h"
 #include "ListScreen.h"
 #include "PaintedButton.h"
@@ -20,6 +23,8 @@
 #include "RowContextMenu.h"
 #include "SettingsTables.h"
 #include "StatusItemController.h"
+#include "TextToolButton.h"
+#include "ToastBar.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -28,9 +33,11 @@
 #include <QDBusPendingCall>
 #include <QDBusVariant>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QMenu>
 #include <QMutex>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QSystemTrayIcon>
 #include <QTemporaryDir>
@@ -301,6 +308,59 @@ bool settled(const PopoverPanel *panel)
            mappedGeometry(panel) == panel->geometry();
 }
 
+QString savePhoto(const QImage &photo, const QString &name)
+{
+    QDir().mkpath(QStringLiteral(SCREENS_DIR));
+    const QString path = QStringLiteral(SCREENS_DIR "/") + name + u".png"_s;
+    return photo.save(path) ? QString() : u"cannot write "_s + path;
+}
+
+// `widget`'s rectangle in the coordinates of its window.
+QRect inWindow(const QWidget *widget)
+{
+    return {widget->mapTo(widget->window(), QPoint()), widget->size()};
+}
+
+// Empty when the toast bar shows whole in `photo` of the panel, above the footer: within its
+// rounded ends the photograph holds exactly the pixels the bar paints, its text and Undo.
+QString toastShownWhole(const QImage &photo, Popover::ListScreen *list)
+{
+    Popover::ToastBar *bar = list->toastBar();
+    const QRect place = inWindow(bar);
+    const int footerTop = inWindow(list->quitButton()->parentWidget()).y();
+    if (photo.isNull())
+        return u"no photograph"_s;
+    const QString where = u"bar at %1 in a %2 x %3 photograph, footer at %4"_s.arg(describe(place))
+                              .arg(photo.width())
+                              .arg(photo.height())
+                              .arg(footerTop);
+    if (!bar->isVisible() || !photo.rect().contains(place) || place.bottom() >= footerTop)
+        return where;
+    const QImage painted = bar->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QImage shown = photo.copy(place);
+    constexpr int ends = 10; // beyond the corners' radius
+    int differing = 0;
+    for (int y = 0; y < place.height(); ++y) {
+        for (int x = ends; x < place.width() - ends; ++x) {
+            const QColor a = painted.pixelColor(x, y), b = shown.pixelColor(x, y);
+            if (std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) +
+                    std::abs(a.blue() - b.blue()) >
+                6)
+                ++differing;
+        }
+    }
+    return differing == 0 ? QString() : u"%1: %2 pixels differ"_s.arg(where).arg(differing);
+}
+
+QAction *actionTitled(const QMenu &menu, const QString &title)
+{
+    for (QAction *action : menu.actions()) {
+        if (action->text() == title)
+            return action;
+    }
+    return nullptr;
+}
+
 // The controls of the panel that light up under the pointer.
 QList<QWidget *> hoverLitControls(const QWidget *panel)
 {
@@ -408,6 +468,9 @@ private slots:
     void panelStaysOnScreenWithEveryTray_data();
     void panelStaysOnScreenWithEveryTray();
     void panelCornersFollowTheCompositor();
+    void toastShowsWholeAboveTheFooter_data();
+    void toastShowsWholeAboveTheFooter();
+    void toastPlaceClosesWithItsPurpose();
     void hoverEndsWhereThePointerIsNot();
 
 private:
@@ -921,7 +984,9 @@ void TrayShellTest::panelStaysOnScreenWithEveryTray_data()
     const QStringList onScreen{u"panelStaysOnScreen"_s, u"realPanelStaysOnScreen"_s};
     QTest::newRow("tray at the bottom") << u"bottom"_s << onScreen;
     QTest::newRow("no tray") << u"none"_s
-                             << onScreen + QStringList{u"hoverEndsWhereThePointerIsNot"_s};
+                             << onScreen + QStringList{u"toastShowsWholeAboveTheFooter"_s,
+                                                       u"toastPlaceClosesWithItsPurpose"_s,
+                                                       u"hoverEndsWhereThePointerIsNot"_s};
 }
 
 void TrayShellTest::panelStaysOnScreenWithEveryTray()
@@ -973,6 +1038,157 @@ void TrayShellTest::panelCornersFollowTheCompositor()
     }
     QTRY_COMPARE(corner(panel), QColor(0xF8F8FA));
     QCOMPARE(corner(popover), QColor(0xF6F6F8));
+}
+
+// The toast that a kill of a real listener posts, photographed on the mapped panel while it
+// stands: whole, text and Undo, between the list and the footer, in both appearances.
+void TrayShellTest::toastShowsWholeAboveTheFooter_data()
+{
+    QTest::addColumn<bool>("dark");
+    QTest::newRow("light") << false;
+    QTest::newRow("dark") << true;
+}
+
+void TrayShellTest::toastShowsWholeAboveTheFooter()
+{
+    if (trayEdge() != u"none"_s)
+        QSKIP("runs in the desktop without a tray of panelStaysOnScreenWithEveryTray");
+    QFETCH(bool, dark);
+    const QTemporaryDir project;
+    QFile manifest(project.filePath(u"package.json"_s));
+    QVERIFY(manifest.open(QIODevice::WriteOnly));
+    manifest.write(R"({"name": "web-app", "scripts": {"dev": "vite"}})");
+    manifest.close();
+    const TestProcess server({u"listen"_s, u"127.0.0.1"_s, u"0"_s}, project.path());
+    QVERIFY2(server.error().isEmpty(), qPrintable(server.error()));
+    SettingsData data;
+    data.skipConfirmForDevServers = true;
+    const LaunchedApp app(ownChildren(), data);
+    Views::Appearance::apply(dark ? Views::Scheme::dark : Views::Scheme::light);
+    const auto light = qScopeGuard([] { Views::Appearance::apply(Views::Scheme::light); });
+    openAtPointer(app, QPoint(640, 120));
+    if (QTest::currentTestFailed())
+        return;
+
+    Popover::ListScreen *list = app.list();
+    Popover::PortRowView *row = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT(
+        (row = list->rows().isEmpty() ? nullptr : list->rows().first()) != nullptr, 10000);
+    QCOMPARE(row->listener().pid, server.pid());
+    QTRY_VERIFY(settled(app.panel()));
+    QAbstractButton *kill = nullptr;
+    for (auto *button : row->findChildren<Views::HoverIconButton *>()) {
+        if (button->isDanger())
+            kill = button;
+    }
+    QVERIFY(kill);
+    QCOMPARE(clickAt(kill->mapToGlobal(kill->rect().center())), QString());
+    // The pointer goes, and no tooltip lies over the toast.
+    QCOMPARE(xdotool({u"mousemove"_s, u"100"_s, u"60"_s}), QString());
+    const QString stopped = u"Stopped tw_test_process on :%1"_s.arg(server.ports().first());
+    const auto toastText = [&] {
+        return app.store().toast() ? app.store().toast()->text : QString();
+    };
+    QTRY_COMPARE_WITH_TIMEOUT(toastText(), stopped, 20000);
+    QElapsedTimer shown;
+    shown.start();
+    // The bar slides in for 200 ms; after that it stands still until its 6 s are up.
+    for (const int at : {400, 1000, 1600}) {
+        QTest::qWait(int(std::max<qint64>(0, at - shown.elapsed())));
+        QVERIFY(app.store().toast());
+        const QImage photo = photograph(app.panel());
+        const QString name = u"panel-toast-%1ms-%2"_s.arg(at).arg(dark ? u"dark"_s : u"light"_s);
+        QCOMPARE(savePhoto(photo, name), QString());
+        const QString fault = toastShownWhole(photo, list);
+        QVERIFY2(fault.isEmpty(), qPrintable(u"%1 ms: "_s.arg(at) + fault));
+    }
+}
+
+// The place a toast leaves behind while the pointer is on the panel, so that a late click
+// meant for Undo does not land on Quit, closes when the pointer leaves the panel, and is
+// not there when the panel opens again after it was hidden with the pointer on it.
+void TrayShellTest::toastPlaceClosesWithItsPurpose()
+{
+    if (trayEdge() != u"none"_s)
+        QSKIP("runs in the desktop without a tray of panelStaysOnScreenWithEveryTray");
+    const LaunchedApp app(machineWith(services(3)));
+    openAtPointer(app, QPoint(640, 120));
+    if (QTest::currentTestFailed())
+        return;
+    Popover::ListScreen *list = app.list();
+    QTRY_COMPARE(list->rows().size(), 3);
+    QTRY_VERIFY(settled(app.panel()));
+    const int bare = app.panel()->height();
+    const QAbstractButton *quit = list->quitButton();
+    Popover::ToastBar *bar = list->toastBar();
+
+    // "Copy URL" in the menu of a row right-clicked `at` (in the row) posts a toast.
+    const auto copyURL = [&](const QPoint &at) {
+        Popover::PortRowView *row = list->rows().first();
+        QCOMPARE(clickAt(row->mapToGlobal(at), 3), QString());
+        Popover::RowContextMenu *menu = nullptr;
+        QTRY_VERIFY((menu = row->contextMenu()) != nullptr);
+        QVERIFY(QTest::qWaitForWindowExposed(menu));
+        QAction *entry = actionTitled(*menu, u"Copy URL"_s);
+        QVERIFY(entry);
+        QCOMPARE(clickAt(menu->mapToGlobal(menu->actionGeometry(entry).center())), QString());
+        QTRY_VERIFY(app.store().toast());
+        QTRY_VERIFY(bar->isVisible() && !bar->graphicsEffect());
+        QTRY_VERIFY(settled(app.panel()));
+        QVERIFY(app.panel()->height() > bare);
+    };
+    // The pointer then rests on the toast.
+    const auto copyURLAndStay = [&] {
+        copyURL(QPoint(40, 20));
+        const QPoint onBar = bar->mapToGlobal(QPoint(20, 10));
+        QCOMPARE(xdotool({u"mousemove"_s, QString::number(onBar.x()), QString::number(onBar.y())}),
+                 QString());
+        QTRY_VERIFY(Views::Hover::pointerIsOver(list));
+    };
+
+    copyURLAndStay();
+    if (QTest::currentTestFailed())
+        return;
+    const int withToast = app.panel()->height();
+    const int quitTop = quit->mapToGlobal(QPoint()).y();
+    QTRY_VERIFY_WITH_TIMEOUT(!app.store().toast(), 10000); // its time is up
+    QTRY_VERIFY(!bar->isVisible());
+    QCOMPARE(app.panel()->height(), withToast);
+    QCOMPARE(quit->mapToGlobal(QPoint()).y(), quitTop);
+    QCOMPARE(savePhoto(photograph(app.panel()), u"panel-toast-place-kept"_s), QString());
+
+    // The pointer leaves the panel: the place closes.
+    QCOMPARE(xdotool({u"mousemove"_s, u"100"_s, u"60"_s}), QString());
+    QTRY_VERIFY(settled(app.panel()) && app.panel()->height() == bare);
+    QCOMPARE(savePhoto(photograph(app.panel()), u"panel-toast-place-closed"_s), QString());
+
+    // Chosen from a menu entry outside the panel, which took the pointer's way out: once the
+    // toast's time is up, no place stays.
+    copyURL(QPoint(list->rows().first()->width() - 70, 20));
+    if (QTest::currentTestFailed())
+        return;
+    QVERIFY(!app.panel()->geometry().contains(QCursor::pos()));
+    QTRY_VERIFY_WITH_TIMEOUT(!app.store().toast(), 10000);
+    QTRY_VERIFY(!bar->isVisible());
+    QTRY_VERIFY(settled(app.panel()) && app.panel()->height() == bare);
+
+    // Hidden with the pointer on it, while the toast still shows: it opens without the place.
+    app.app().togglePanel();
+    QTRY_VERIFY(!app.tray().isPanelVisible());
+    openAtPointer(app, QPoint(640, 120));
+    if (QTest::currentTestFailed())
+        return;
+    copyURLAndStay();
+    if (QTest::currentTestFailed())
+        return;
+    app.app().togglePanel();
+    QTRY_VERIFY(!app.tray().isPanelVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(!app.store().toast(), 10000);
+    openAtPointer(app, QPoint(640, 120));
+    if (QTest::currentTestFailed())
+        return;
+    QCOMPARE(app.panel()->height(), bare);
+    QCOMPARE(mappedGeometry(app.panel()).height(), bare);
 }
 
 // No control of the panel reports or paints hover once the pointer is elsewhere: after a

@@ -1,5 +1,7 @@
 #include "FixedStore.h"
 
+#include <unistd.h>
+
 using namespace TideWarden;
 using namespace TideWardenKit;
 
@@ -7,6 +9,17 @@ PortStore::Engine emptyMachine()
 {
     PortStore::Engine engine;
     engine.scan = [](const ScanOptions &) { return QList<ListeningPort>(); };
+    return engine;
+}
+
+PortStore::Engine ownChildren()
+{
+    PortStore::Engine engine = PortStore::Engine::standard();
+    engine.scan = [scan = engine.scan](const ScanOptions &options) {
+        QList<ListeningPort> listeners = scan(options);
+        listeners.removeIf([](const ListeningPort &l) { return l.parentPID != ::getpid(); });
+        return listeners;
+    };
     return engine;
 }
 

@@ -9,6 +9,9 @@
 
 // The engine of a machine on which nothing listens.
 TideWarden::PortStore::Engine emptyMachine();
+// The engine's own scanner, narrowed to this test program's children: other programs on
+// this machine are never listed, so never stopped.
+TideWarden::PortStore::Engine ownChildren();
 
 struct FixedStore
 {

@@ -4,6 +4,7 @@
 #include "ColorLabel.h"
 #include "EmptyState.h"
 #include "Fonts.h"
+#include "Hover.h"
 #include "HoverIconButton.h"
 #include "IconTile.h"
 #include "Kbd.h"
@@ -147,6 +148,12 @@ ListScreen::ListScreen(PortStore &store, AppSettings &settings, std::function<vo
     m_toastBox = padded(m_toast, {10, 0, 10, 8}, this);
     m_toastBox->hide();
     column->addWidget(m_toastBox);
+    // The place kept for a bar that has gone closes once the pointer is off the screen.
+    m_pointerOver = new Hover(this);
+    connect(m_pointerOver, &Hover::changed, this, [this](bool on) {
+        if (!on)
+            releaseToastPlace();
+    });
     column->addWidget(buildFooter());
 
     const auto refreshAll = [this] { refresh(); };
@@ -371,8 +378,7 @@ void ListScreen::placeRows()
 }
 
 // The bar slides within its own place above the footer, so it never covers the footer's
-// text. When it has left, its place stays while the pointer is over the screen: the footer
-// does not move up under a click meant for the bar.
+// text.
 void ListScreen::refreshToast()
 {
     const std::optional<Toast> &toast = m_store.toast();
@@ -380,12 +386,7 @@ void ListScreen::refreshToast()
         if (m_shownToast.isNull())
             return;
         m_shownToast = QUuid();
-        Motion::slideDownOut(m_toast, toastSlide, toastMotion, [this] {
-            if (underMouse())
-                m_toastBox->setFixedHeight(m_toastBox->height());
-            else
-                m_toastBox->hide();
-        });
+        dismissToast();
         return;
     }
     m_toast->refresh(); // a leaving bar keeps its text
@@ -395,6 +396,19 @@ void ListScreen::refreshToast()
     releaseToastPlace();
     m_toastBox->show();
     Motion::slideUpIn(m_toast, toastSlide, toastMotion);
+}
+
+// When the bar has left, its place stays while the pointer is over the screen: the footer
+// does not move up under a click meant for the bar. It closes when the pointer leaves the
+// screen or the screen hides.
+void ListScreen::dismissToast()
+{
+    Motion::slideDownOut(m_toast, toastSlide, toastMotion, [this] {
+        if (m_pointerOver->isOn())
+            m_toastBox->setFixedHeight(m_toastBox->height());
+        else
+            m_toastBox->hide();
+    });
 }
 
 void ListScreen::releaseToastPlace()
@@ -437,16 +451,13 @@ void ListScreen::focusSearch()
     m_search->setFocus(Qt::OtherFocusReason);
 }
 
-void ListScreen::leaveEvent(QEvent *event)
-{
-    QWidget::leaveEvent(event);
-    releaseToastPlace();
-}
-
 void ListScreen::hideEvent(QHideEvent *event)
 {
     QWidget::hideEvent(event);
-    releaseToastPlace();
+    // A bar still leaving is gone at once, and its place with it: the screen shows again
+    // without either.
+    if (m_shownToast.isNull() && !m_toast->isHidden())
+        dismissToast();
 }
 
 void ListScreen::showEvent(QShowEvent *event)

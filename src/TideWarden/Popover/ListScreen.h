@@ -27,6 +27,7 @@ class PortStore;
 
 namespace TideWarden::Views {
 class ColorLabel;
+class Hover;
 class TextToolButton;
 class Spinner;
 } // namespace TideWarden::Views
@@ -72,7 +73,6 @@ public:
 protected:
     void showEvent(QShowEvent *event) override;
     void hideEvent(QHideEvent *event) override;
-    void leaveEvent(QEvent *event) override;
 
 private:
     QWidget *buildHeader();
@@ -83,6 +83,8 @@ private:
     void refreshRows();
     void placeRows();
     void refreshToast();
+    // Slides the bar out; its place stays while the pointer is over the screen.
+    void dismissToast();
     // Lets the toast's place close again, at once when no bar is in it.
     void releaseToastPlace();
 
@@ -111,6 +113,7 @@ private:
     QWidget *m_toastBox = nullptr;
     ToastBar *m_toast = nullptr;
     QUuid m_shownToast;
+    Views::Hover *m_pointerOver = nullptr;
     Views::TextToolButton *m_killAll = nullptr;
     Views::ColorLabel *m_caption = nullptr;
     Views::TextToolButton *m_quitButton = nullptr;

@@ -63,18 +63,18 @@ QPropertyAnimation *opacityAnimation(QGraphicsOpacityEffect *effect, qreal to, i
 }
 
 // Moves `widget` `offset` below the place its parent's layout gives it, which may still
-// change while it moves.
+// change while it moves. A layout item tells only where its widget stands now, which is
+// where the previous frame moved it; laying the parent out again puts the widget back in
+// its place, from which the offset is measured.
 void placeBelow(QWidget *widget, int offset)
 {
     QWidget *parent = widget->parentWidget();
     QLayout *layout = parent ? parent->layout() : nullptr;
-    if (!layout)
+    if (!layout || layout->indexOf(widget) < 0)
         return;
+    layout->invalidate();
     layout->activate();
-    const int index = layout->indexOf(widget);
-    if (index < 0)
-        return;
-    widget->move(layout->itemAt(index)->geometry().topLeft() + QPoint(0, offset));
+    widget->move(widget->pos() + QPoint(0, offset));
 }
 
 QVariantAnimation *slideAnimation(QWidget *widget, int from, int to, int msecs)
