@@ -10,6 +10,8 @@
 using namespace TideWarden;
 using namespace Qt::StringLiterals;
 
+Q_DECLARE_METATYPE(std::optional<int>)
+
 namespace {
 
 QString picturesFolder()
@@ -64,33 +66,55 @@ void StatusItemTest::placement_data()
     QTest::addColumn<QPoint>("pointer");
     QTest::addColumn<QRect>("available");
     QTest::addColumn<QSize>("panel");
+    QTest::addColumn<std::optional<int>>("shownTop");
     QTest::addColumn<QPoint>("expected");
     const QRect screen(0, 0, 1280, 800);
     const QSize panel(392, 300);
+    const std::optional<int> opening;
     QTest::newRow("centred under an icon mid-screen")
-        << QRect(600, 0, 24, 24) << QPoint() << screen << panel << QPoint(416, 30);
-    QTest::newRow("icon at the right edge")
-        << QRect(1256, 0, 24, 24) << QPoint() << screen << panel << QPoint(1280 - 392 - 8, 30);
+        << QRect(600, 0, 24, 24) << QPoint() << screen << panel << opening << QPoint(416, 30);
+    QTest::newRow("icon at the right edge") << QRect(1256, 0, 24, 24) << QPoint() << screen << panel
+                                            << opening << QPoint(1280 - 392 - 8, 30);
     QTest::newRow("icon at the left edge")
-        << QRect(0, 0, 24, 24) << QPoint() << screen << panel << QPoint(8, 30);
+        << QRect(0, 0, 24, 24) << QPoint() << screen << panel << opening << QPoint(8, 30);
     QTest::newRow("exactly at the left margin")
-        << QRect(200, 0, 12, 24) << QPoint() << screen << panel << QPoint(10, 30);
+        << QRect(200, 0, 12, 24) << QPoint() << screen << panel << opening << QPoint(10, 30);
     QTest::newRow("panel under a top bar of another screen")
-        << QRect(1900, 28, 24, 24) << QPoint() << QRect(1280, 28, 1920, 1052) << panel
+        << QRect(1900, 28, 24, 24) << QPoint() << QRect(1280, 28, 1920, 1052) << panel << opening
         << QPoint(1716, 58);
+    QTest::newRow("under an icon the shown top does not count")
+        << QRect(600, 0, 24, 24) << QPoint() << screen << panel << std::optional(200)
+        << QPoint(416, 30);
     QTest::newRow("no icon: at the pointer")
-        << QRect() << QPoint(700, 300) << screen << panel << QPoint(504, 306);
+        << QRect() << QPoint(700, 300) << screen << panel << opening << QPoint(504, 306);
     QTest::newRow("no icon, pointer at the right edge")
-        << QRect() << QPoint(1279, 10) << screen << panel << QPoint(880, 16);
+        << QRect() << QPoint(1279, 10) << screen << panel << opening << QPoint(880, 16);
     QTest::newRow("screen narrower than the panel: right bound wins")
-        << QRect(300, 0, 24, 24) << QPoint() << QRect(0, 0, 320, 480) << panel
+        << QRect(300, 0, 24, 24) << QPoint() << QRect(0, 0, 320, 480) << panel << opening
         << QPoint(320 - 392 - 8, 30);
     QTest::newRow("tray at the bottom: above the icon")
-        << QRect(1256, 776, 24, 24) << QPoint() << screen << panel << QPoint(880, 776 - 6 - 300);
-    QTest::newRow("small screen, icon at the top: top edge kept")
-        << QRect(600, 0, 24, 24) << QPoint() << QRect(0, 0, 1280, 200) << panel << QPoint(416, 0);
+        << QRect(1256, 776, 24, 24) << QPoint() << screen << panel << opening
+        << QPoint(880, 776 - 6 - 300);
+    QTest::newRow("small screen, icon at the top: the top margin wins")
+        << QRect(600, 0, 24, 24) << QPoint() << QRect(0, 0, 1280, 200) << panel << opening
+        << QPoint(416, 8);
     QTest::newRow("pointer low on a top-tray screen: pushed up, not above")
-        << QRect() << QPoint(640, 380) << screen << QSize(392, 500) << QPoint(444, 300);
+        << QRect() << QPoint(640, 380) << screen << QSize(392, 500) << opening
+        << QPoint(444, 800 - 8 - 500);
+    QTest::newRow("pointer at the bottom: 8 above the screen's edge")
+        << QRect() << QPoint(700, 790) << screen << panel << opening << QPoint(504, 492);
+    QTest::newRow("pointer under a bar: 8 below the available top")
+        << QRect() << QPoint(700, 10) << QRect(0, 27, 1280, 773) << panel << opening
+        << QPoint(504, 35);
+    QTest::newRow("shown at the pointer, the content shrinks: the top stays")
+        << QRect() << QPoint(700, 790) << screen << QSize(392, 120) << std::optional(492)
+        << QPoint(504, 492);
+    QTest::newRow("shown at the pointer, the content grows: up as far as needed")
+        << QRect() << QPoint(700, 790) << screen << QSize(392, 400) << std::optional(492)
+        << QPoint(504, 392);
+    QTest::newRow("shown at the pointer, taller than the screen: the top margin wins")
+        << QRect() << QPoint(700, 790) << screen << QSize(392, 900) << std::optional(392)
+        << QPoint(504, 8);
 }
 
 void StatusItemTest::placement()
@@ -99,8 +123,9 @@ void StatusItemTest::placement()
     QFETCH(QPoint, pointer);
     QFETCH(QRect, available);
     QFETCH(QSize, panel);
+    QFETCH(std::optional<int>, shownTop);
     QFETCH(QPoint, expected);
-    QCOMPARE(PanelPlacement::topLeft(icon, pointer, available, panel), expected);
+    QCOMPARE(PanelPlacement::topLeft(icon, pointer, available, panel, shownTop), expected);
 }
 
 void StatusItemTest::iconCount_data()

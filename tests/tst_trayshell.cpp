@@ -34,6 +34,7 @@
 #include <QDBusVariant>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMutex>
 #include <QRegularExpression>
@@ -471,6 +472,7 @@ private slots:
     void toastShowsWholeAboveTheFooter_data();
     void toastShowsWholeAboveTheFooter();
     void toastPlaceClosesWithItsPurpose();
+    void panelAtThePointerKeepsItsTop();
     void hoverEndsWhereThePointerIsNot();
 
 private:
@@ -986,6 +988,7 @@ void TrayShellTest::panelStaysOnScreenWithEveryTray_data()
     QTest::newRow("no tray") << u"none"_s
                              << onScreen + QStringList{u"toastShowsWholeAboveTheFooter"_s,
                                                        u"toastPlaceClosesWithItsPurpose"_s,
+                                                       u"panelAtThePointerKeepsItsTop"_s,
                                                        u"hoverEndsWhereThePointerIsNot"_s};
 }
 
@@ -1189,6 +1192,44 @@ void TrayShellTest::toastPlaceClosesWithItsPurpose()
         return;
     QCOMPARE(app.panel()->height(), bare);
     QCOMPARE(mappedGeometry(app.panel()).height(), bare);
+}
+
+// At the pointer, low on the screen: the panel stands 8 pixels inside the screen and keeps
+// its top edge while typing into the search shrinks the list, so the field under the cursor
+// stays where it is; when the list grows back, the top moves up only as far as it must.
+void TrayShellTest::panelAtThePointerKeepsItsTop()
+{
+    if (trayEdge() != u"none"_s)
+        QSKIP("runs in the desktop without a tray of panelStaysOnScreenWithEveryTray");
+    const LaunchedApp app(machineWith(services(8)));
+    openAtPointer(app, QPoint(640, 780));
+    if (QTest::currentTestFailed())
+        return;
+    Popover::ListScreen *list = app.list();
+    QTRY_COMPARE(list->rows().size(), 8);
+    QTRY_VERIFY(settled(app.panel()));
+    const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+    const QRect inside = available.marginsRemoved(QMargins(8, 8, 8, 8));
+    const QLineEdit *field = list->searchField();
+    const auto fieldTop = [&] { return mappedGeometry(app.panel()).y() + inWindow(field).y(); };
+    QRect mapped = mappedGeometry(app.panel());
+    QVERIFY2(inside.contains(mapped), qPrintable(describe(mapped)));
+    const int opened = fieldTop();
+    const int full = mapped.height();
+
+    QTRY_VERIFY(field->hasFocus() && QGuiApplication::focusWindow() == app.panel()->windowHandle());
+    QCOMPARE(xdotool({u"type"_s, u"5433"_s}), QString());
+    QTRY_COMPARE(list->rows().size(), 1);
+    QTRY_VERIFY(settled(app.panel()) && (mapped = mappedGeometry(app.panel())).height() < full);
+    QVERIFY2(inside.contains(mapped), qPrintable(describe(mapped)));
+    QCOMPARE(fieldTop(), opened);
+
+    QCOMPARE(xdotool({u"key"_s, u"BackSpace"_s, u"BackSpace"_s, u"BackSpace"_s, u"BackSpace"_s}),
+             QString());
+    QTRY_COMPARE(list->rows().size(), 8);
+    QTRY_VERIFY(settled(app.panel()) && (mapped = mappedGeometry(app.panel())).height() == full);
+    QVERIFY2(inside.contains(mapped), qPrintable(describe(mapped)));
+    QCOMPARE(fieldTop(), opened);
 }
 
 // No control of the panel reports or paints hover once the pointer is elsewhere: after a

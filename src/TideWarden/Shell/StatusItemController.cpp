@@ -147,8 +147,10 @@ void StatusItemController::show()
     if (!screen)
         screen = QGuiApplication::primaryScreen();
     const QRect available = screen ? screen->availableGeometry() : QRect(anchor, m_panel->size());
-    m_panel->showAt([icon, pointer, available](const QSize &size) {
-        return PanelPlacement::topLeft(icon, pointer, available, size);
+    m_panel->showAt([this, icon, pointer, available](const QSize &size) {
+        const std::optional<int> shownTop =
+            m_panel->isVisible() ? std::optional(m_panel->y()) : std::nullopt;
+        return PanelPlacement::topLeft(icon, pointer, available, size, shownTop);
     });
 }
 
