@@ -47,11 +47,13 @@
 #include <QPointer>
 #include <QProcess>
 #include <QScopeGuard>
+#include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextEdit>
 
 #include <atomic>
 
@@ -262,6 +264,60 @@ QAbstractButton *buttonNamed(const QWidget &widget, const QString &name)
     return nullptr;
 }
 
+// The control that has the keyboard: a row by its port, a button by its title or help, a
+// selectable value as such, the search field; "none" when nothing has it.
+QString focusedControl()
+{
+    QWidget *focused = QApplication::focusWidget();
+    if (!focused)
+        return u"none"_s;
+    if (const auto *row = qobject_cast<PortRowView *>(focused))
+        return u"row :%1"_s.arg(row->listener().port);
+    if (const auto *icon = qobject_cast<Views::HoverIconButton *>(focused))
+        return icon->help();
+    if (const auto *button = qobject_cast<QAbstractButton *>(focused))
+        return button->text();
+    if (qobject_cast<QTextEdit *>(focused))
+        return u"selectable text"_s;
+    if (qobject_cast<QLineEdit *>(focused))
+        return u"search field"_s;
+    return QString::fromLatin1(focused->metaObject()->className());
+}
+
+// Presses `keys` (xdotool's names) on the X server, as the keyboard does, and waits until the
+// keyboard has left the control that had it; the controls it reached, one per press.
+QStringList pressAndFollow(const QString &keys, int presses)
+{
+    QStringList reached;
+    for (int i = 0; i < presses; ++i) {
+        QWidget *before = QApplication::focusWidget();
+        if (QProcess::execute(u"xdotool"_s, {u"key"_s, keys}) != 0)
+            return {u"xdotool failed"_s};
+        // A press that moves nothing shows as the same control again.
+        (void)QTest::qWaitFor([before] { return QApplication::focusWidget() != before; }, 3000);
+        reached.append(focusedControl());
+    }
+    return reached;
+}
+
+// Presses Tab on the X server until `control` has the keyboard, at most once round a panel.
+bool tabTo(const QString &control)
+{
+    for (int i = 0; i < 40 && focusedControl() != control; ++i)
+        pressAndFollow(u"Tab"_s, 1);
+    return focusedControl() == control;
+}
+
+// Runs the current test function (and data row) again in a child process on an X server of
+// its own, for the keyboard and the window as the X server has them; empty when it passed.
+QString runOnXServer()
+{
+    QByteArray function(QTest::currentTestFunction());
+    if (QTest::currentDataTag())
+        function += ':' + QByteArray(QTest::currentDataTag());
+    return rerunOnXServer(function.constData());
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(ListeningPort)
@@ -293,6 +349,12 @@ private slots:
     void contextMenuReturnWithNothingHighlightedOpens();
     void contextMenuLeavesNoHoverBehind();
     void searchKeepsItsCaretThroughKillAndUndo();
+    void tabWalksTheControlsInReadingOrder_data();
+    void tabWalksTheControlsInReadingOrder();
+    void segmentsFollowTheArrows();
+    void rowKeysOpenItsDetailAndItsMenu();
+    void cardTakesTheKeyboardAndGivesItBack();
+    void focusRingIsDrawnInTheTheme();
     void copyPIDLeavesThePidAndToasts();
     void toastUndoClearsThenRuns();
     void toastComesAndGoesInPlace();
@@ -840,9 +902,260 @@ void TestPopover::searchKeepsItsCaretThroughKillAndUndo()
     rescan(others);
     QTRY_VERIFY(panel.list()->isVisible());
     rescan(l.all());
+    // The listener is back, and with it its detail screen, which takes the keyboard; back on
+    // the list the field has it again.
+    QTRY_VERIFY(panel.root.detailScreen() && panel.root.detailScreen()->firstControl()->hasFocus());
+    QTest::keyClick(panel.root.detailScreen()->firstControl(), Qt::Key_Escape);
     QTRY_COMPARE(state(), kept);
     QTest::keyClick(search, Qt::Key_E);
     QCOMPARE(panel.store.query(), u"stoer"_s);
+}
+
+void TestPopover::tabWalksTheControlsInReadingOrder_data()
+{
+    QTest::addColumn<QString>("screen");
+    // From the control that has the keyboard first, round to it again.
+    QTest::addColumn<QStringList>("cycle");
+    const QStringList header{u"Rescan (Ctrl+R)"_s, u"Settings (Ctrl+,)"_s, u"search field"_s,
+                             u"All"_s};
+    const QStringList rows{u"row :3000"_s,
+                           u"Open http://localhost:3000"_s,
+                           u"Kill node (pid 5110)"_s,
+                           u"row :4321"_s,
+                           u"Open http://localhost:4321"_s,
+                           u"Kill node (pid 5200)"_s,
+                           u"row :5173"_s,
+                           u"Open http://localhost:5173"_s,
+                           u"Kill node (pid 4242)"_s,
+                           u"row :5355"_s, // protected: a lock, no kill button
+                           u"Open http://localhost:5355"_s,
+                           u"row :5432"_s,
+                           u"Copy 127.0.0.1:5432"_s,
+                           u"Kill postgres (pid 812)"_s,
+                           u"row :6379"_s,
+                           u"Copy 127.0.0.1:6379"_s,
+                           u"Kill redis-server (pid 901)"_s};
+    const QStringList footer{u"Kill all dev servers"_s, u"Quit"_s};
+    // The search field has the keyboard when the list shows.
+    const auto fromSearch = [&](const QStringList &list) {
+        return (header + list).mid(2) + header.mid(0, 2);
+    };
+    QTest::newRow("list") << u"list"_s << fromSearch(rows + footer);
+    QTest::newRow("toast with its Undo")
+        << u"toast"_s << fromSearch(rows + QStringList{u"Undo"_s} + footer);
+    // Nothing to kill: "Kill all dev servers" is dimmed and Tab passes it by.
+    QTest::newRow("empty state") << u"empty"_s
+                                 << fromSearch({u"Show hidden system ports"_s, u"Quit"_s});
+    const QStringList texts(6, u"selectable text"_s);
+    QTest::newRow("detail screen")
+        << u"detail"_s
+        << QStringList{u"Back to all ports"_s,
+                       u"Pin to top"_s,
+                       u"Open"_s,
+                       u"Copy URL"_s,
+                       u"Kill"_s,
+                       u"selectable text"_s, // the project's folder and branch
+                       u"selectable text"_s,
+                       u"Reveal in File Manager"_s,
+                       u"Open in Editor"_s,
+                       u"Terminal"_s} +
+               texts; // the process's
+    const QStringList killButtons{u"Kill"_s, u"Force Kill (SIGKILL)"_s, u"Cancel"_s};
+    QTest::newRow("card for a dev server")
+        << u"card"_s << QStringList{u"Don\u2019t ask again for dev servers"_s} + killButtons;
+    // The toggle is off for a service.
+    QTest::newRow("card for a service") << u"service card"_s << killButtons;
+}
+
+// Tab and Shift+Tab pressed on the X server go round the controls of what the panel shows, in
+// reading order, and no further than the card while it shows.
+void TestPopover::tabWalksTheControlsInReadingOrder()
+{
+    if (QGuiApplication::platformName() != u"xcb") {
+        const QString failure = runOnXServer();
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
+        return;
+    }
+    QFETCH(QString, screen);
+    QFETCH(QStringList, cycle);
+    Panel panel(screen == u"empty"_s ? SettingsData() : settingsWithSystem());
+    Listeners l(panel.clock);
+    QVERIFY(panel.show(screen == u"empty"_s ? QList<ListeningPort>() : l.all()));
+    QTRY_VERIFY(panel.list()->searchField()->hasFocus());
+    if (screen == u"detail"_s)
+        panel.store.setRoute(Route::detail(l.vite.id()));
+    else if (screen == u"card"_s)
+        panel.store.setConfirm(KillRequest::single(l.vite.id(), false));
+    else if (screen == u"service card"_s)
+        panel.store.setConfirm(KillRequest::single(l.postgres.id(), false));
+    else if (screen == u"toast"_s)
+        panel.store.showToast(u"Stopped storefront"_s, [] {});
+    panel.fit();
+    QTRY_COMPARE(focusedControl(), cycle.first());
+
+    const qsizetype steps = cycle.size();
+    QCOMPARE(pressAndFollow(u"Tab"_s, int(steps)), cycle.mid(1) + cycle.mid(0, 1));
+    QStringList back = cycle;
+    std::reverse(back.begin(), back.end());
+    QCOMPARE(pressAndFollow(u"shift+Tab"_s, int(steps)), back);
+}
+
+// Tab reaches the chosen segment alone; the arrows move to the next one and choose it.
+void TestPopover::segmentsFollowTheArrows()
+{
+    if (QGuiApplication::platformName() != u"xcb") {
+        const QString failure = runOnXServer();
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
+        return;
+    }
+    Panel panel;
+    Listeners l(panel.clock);
+    QVERIFY(panel.show(l.all()));
+    QTRY_VERIFY(panel.list()->searchField()->hasFocus());
+    QVERIFY(tabTo(u"All"_s));
+    QCOMPARE(pressAndFollow(u"Right"_s, 2), (QStringList{u"Projects"_s, u"Services"_s}));
+    QCOMPARE(panel.store.segment(), Segment::services);
+    QCOMPARE(pressAndFollow(u"Left"_s, 1), QStringList{u"Projects"_s});
+    QCOMPARE(panel.store.segment(), Segment::projects);
+    QCOMPARE(pressAndFollow(u"Tab"_s, 1), QStringList{u"row :3000"_s});
+}
+
+// A row that has the keyboard: the Menu key and Shift+F10 open its menu, from the row and
+// from its buttons, and Return opens its detail screen, which takes the keyboard on its back
+// button. Escape then steps back as ever.
+void TestPopover::rowKeysOpenItsDetailAndItsMenu()
+{
+    if (QGuiApplication::platformName() != u"xcb") {
+        const QString failure = runOnXServer();
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
+        return;
+    }
+    Panel panel;
+    Listeners l(panel.clock);
+    QVERIFY(panel.show(l.all()));
+    QTRY_VERIFY(panel.list()->searchField()->hasFocus());
+    PortRowView *row = panel.row(l.postgres);
+    QVERIFY(tabTo(u"row :5432"_s));
+
+    for (const QString &keys : {u"Menu"_s, u"shift+F10"_s}) {
+        QCOMPARE(QProcess::execute(u"xdotool"_s, {u"key"_s, keys}), 0);
+        QTRY_VERIFY2(row->contextMenu(), qPrintable(keys));
+        QVERIFY(QTest::qWaitForWindowExposed(row->contextMenu()));
+        QCOMPARE(entries(*row->contextMenu()).first(), u"Copy URL\tCtrl+C"_s);
+        QCOMPARE(QProcess::execute(u"xdotool"_s, {u"key"_s, u"Escape"_s}), 0);
+        QTRY_VERIFY(!row->contextMenu());
+        QTRY_COMPARE(focusedControl(), u"row :5432"_s);
+    }
+    // On its copy button the Menu key still opens the row's menu; nothing else stepped back.
+    QCOMPARE(pressAndFollow(u"Tab"_s, 1), QStringList{u"Copy 127.0.0.1:5432"_s});
+    QCOMPARE(QProcess::execute(u"xdotool"_s, {u"key"_s, u"Menu"_s}), 0);
+    QTRY_VERIFY(row->contextMenu());
+    QCOMPARE(QProcess::execute(u"xdotool"_s, {u"key"_s, u"Escape"_s}), 0);
+    QTRY_VERIFY(!row->contextMenu());
+    QCOMPARE(panel.closes, 0);
+
+    QCOMPARE(pressAndFollow(u"shift+Tab"_s, 1), QStringList{u"row :5432"_s});
+    QCOMPARE(QProcess::execute(u"xdotool"_s, {u"key"_s, u"Return"_s}), 0);
+    QTRY_COMPARE(panel.store.route(), Route::detail(l.postgres.id()));
+    QTRY_COMPARE(focusedControl(), u"Back to all ports"_s);
+    QVERIFY(!panel.store.confirm()); // Return on a row is not the field's kill by port
+    QCOMPARE(QProcess::execute(u"xdotool"_s, {u"key"_s, u"Escape"_s}), 0);
+    QTRY_COMPARE(panel.store.route(), Route::list());
+    QTRY_COMPARE(focusedControl(), u"search field"_s);
+    QCOMPARE(panel.closes, 0);
+}
+
+// The card takes the keyboard on its first control as it comes, keeps it (typing goes to no
+// field behind it, Ctrl+F does not take it away) and hands it back as it goes: to the
+// control that had it, or when that has gone out of sight to its row.
+void TestPopover::cardTakesTheKeyboardAndGivesItBack()
+{
+    if (QGuiApplication::platformName() != u"xcb") {
+        const QString failure = runOnXServer();
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
+        return;
+    }
+    Panel panel;
+    Listeners l(panel.clock);
+    QVERIFY(panel.show(l.all()));
+    QLineEdit *search = panel.list()->searchField();
+    QTRY_VERIFY(search->hasFocus());
+    const QString kill = u"Kill postgres (pid 812)"_s;
+    QVERIFY(tabTo(kill));
+
+    QCOMPARE(QProcess::execute(u"xdotool"_s, {u"key"_s, u"space"_s}), 0);
+    QTRY_VERIFY(panel.store.confirm());
+    QTRY_COMPARE(focusedControl(), u"Kill"_s); // the toggle is off for a service
+    QCOMPARE(QProcess::execute(u"xdotool"_s, {u"type"_s, u"post"_s}), 0);
+    QCOMPARE(QProcess::execute(u"xdotool"_s, {u"key"_s, u"ctrl+f"_s}), 0);
+    QTRY_COMPARE(panel.store.searchFocusToken(), qint64(1));
+    QCOMPARE(focusedControl(), u"Kill"_s);
+    QCOMPARE(search->text(), QString());
+    QCOMPARE(panel.store.query(), QString());
+    QVERIFY(panel.store.killing().isEmpty());
+
+    // Escape: the card goes, and nothing else.
+    QCOMPARE(QProcess::execute(u"xdotool"_s, {u"key"_s, u"Escape"_s}), 0);
+    QTRY_VERIFY(!panel.store.confirm());
+    QTRY_COMPARE(focusedControl(), kill);
+    QCOMPARE(panel.store.route(), Route::list());
+    QCOMPARE(panel.closes, 0);
+
+    // Cancel pressed from the keyboard.
+    QCOMPARE(QProcess::execute(u"xdotool"_s, {u"key"_s, u"space"_s}), 0);
+    QTRY_COMPARE(focusedControl(), u"Kill"_s);
+    QCOMPARE(pressAndFollow(u"Tab"_s, 2), (QStringList{u"Force Kill (SIGKILL)"_s, u"Cancel"_s}));
+    QCOMPARE(QProcess::execute(u"xdotool"_s, {u"key"_s, u"space"_s}), 0);
+    QTRY_VERIFY(!panel.store.confirm());
+    QTRY_COMPARE(focusedControl(), kill);
+
+    // While the card shows, a stop of the listener turns its kill button into a spinner.
+    QCOMPARE(QProcess::execute(u"xdotool"_s, {u"key"_s, u"space"_s}), 0);
+    QTRY_COMPARE(focusedControl(), u"Kill"_s);
+    panel.store.setKilling({l.postgres.id()});
+    QCOMPARE(QProcess::execute(u"xdotool"_s, {u"key"_s, u"Escape"_s}), 0);
+    QTRY_VERIFY(!panel.store.confirm());
+    QTRY_COMPARE(focusedControl(), u"row :5432"_s);
+}
+
+// The focus ring of the painted controls as the X server shows the panel, in both
+// appearances: the accent along the row's edge, where the row has no edge of its own.
+void TestPopover::focusRingIsDrawnInTheTheme()
+{
+    if (QGuiApplication::platformName() != u"xcb") {
+        const QString failure = runOnXServer();
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
+        return;
+    }
+    Panel panel;
+    Listeners l(panel.clock);
+    QVERIFY(panel.show(l.all()));
+    panel.fit();
+    QTRY_VERIFY(panel.list()->searchField()->hasFocus());
+    PortRowView *row = panel.row(l.postgres);
+    // Halfway down the row's left edge, a point inside the ring's two points.
+    const QPoint edge = row->mapTo(&panel.root, QPoint(1, row->height() / 2));
+    const auto photograph = [&panel] {
+        QCoreApplication::processEvents();
+        return panel.root.screen()->grabWindow(panel.root.winId()).toImage();
+    };
+    QDir().mkpath(ViewShots::folder());
+    for (const Scheme scheme : {Scheme::light, Scheme::dark}) {
+        Views::Appearance::apply(scheme);
+        const QString name = scheme == Scheme::dark ? u"dark"_s : u"light"_s;
+        QVERIFY(tabTo(u"row :5432"_s));
+        QImage focused;
+        // The accent blends with the ground: more blue than red where the ring runs.
+        QTRY_VERIFY((focused = photograph(),
+                     focused.pixelColor(edge).blue() > focused.pixelColor(edge).red() + 40));
+        QVERIFY(focused.save(ViewShots::folder() + u"/list-focus-row-%1.png"_s.arg(name)));
+        QVERIFY(tabTo(u"Kill postgres (pid 812)"_s));
+        QImage away;
+        QTRY_VERIFY((away = photograph(),
+                     away.pixelColor(edge).blue() <= away.pixelColor(edge).red() + 10));
+        QVERIFY(away.save(ViewShots::folder() + u"/list-focus-button-%1.png"_s.arg(name)));
+        panel.list()->searchField()->setFocus();
+    }
 }
 
 void TestPopover::copyPIDLeavesThePidAndToasts()

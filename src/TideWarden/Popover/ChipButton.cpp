@@ -24,7 +24,7 @@ ChipButton::ChipButton(const QString &title, const QString &symbol, std::functio
                        QWidget *parent)
     : PaintedButton(title, Fonts::ui(12, Fonts::medium), parent), m_symbol(symbol)
 {
-    setFocusPolicy(Qt::NoFocus);
+    takeTabFocus(7);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setAction(std::move(action));
 }

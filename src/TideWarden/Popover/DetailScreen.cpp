@@ -99,7 +99,7 @@ public:
         : PaintedButton(title, Fonts::ui(12, Fonts::semibold), parent), m_symbol(symbol), m_fg(fg),
           m_bg(bg)
     {
-        setFocusPolicy(Qt::NoFocus);
+        takeTabFocus(10);
         // The row shares its width equally, whatever the titles' widths.
         setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
         setAction(std::move(action));
@@ -143,6 +143,9 @@ DetailScreen::DetailScreen(PortStore &store, const PortStore::ListeningPort &lis
 {
     setFixedHeight(screenHeight);
     Views::ScrollArea::prepare(this);
+    // Tab goes to the screen's controls, not to the area around them; the area scrolls to
+    // the one that has the keyboard.
+    setFocusPolicy(Qt::NoFocus);
 
     auto *content = new QWidget;
     auto *layout = new QVBoxLayout(content);
@@ -181,9 +184,10 @@ QWidget *DetailScreen::buildNavigation()
     auto *layout = new QHBoxLayout(row);
     layout->setContentsMargins(6, 10, 10, 6);
     layout->setSpacing(4);
-    layout->addWidget(new HoverIconButton(
+    m_back = new HoverIconButton(
         u"chevron.left"_s, u"Back to all ports"_s, false, 14,
-        [this] { m_store.setRoute(Route::list()); }, row));
+        [this] { m_store.setRoute(Route::list()); }, row);
+    layout->addWidget(m_back);
     auto *label = new ColorLabel(u"All ports"_s, Fonts::ui(12), Theme::secondary, row);
     label->setElideMode(Qt::ElideNone);
     layout->addWidget(label);
@@ -243,6 +247,11 @@ QWidget *DetailScreen::buildActions()
     for (QAbstractButton *button : {m_open, m_copy, m_kill})
         layout->addWidget(button, 1);
     return row;
+}
+
+QWidget *DetailScreen::firstControl() const
+{
+    return m_back;
 }
 
 std::function<void()>

@@ -43,6 +43,8 @@ public:
     const PortStore::ListeningPort &listener() const { return m_listener; }
     // The same listener (same id) as a newer scan reports it.
     void setListener(const PortStore::ListeningPort &listener);
+    // Where the keyboard goes when the screen is shown: the back button.
+    QWidget *firstControl() const;
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -65,6 +67,7 @@ private:
     // The statistics loop this screen began, while it may still run.
     std::optional<PortStore::StatsToken> m_statsToken;
 
+    Views::HoverIconButton *m_back = nullptr;
     Views::HoverIconButton *m_pin = nullptr;
     QWidget *m_portTile = nullptr;
     Views::ColorLabel *m_name = nullptr;

@@ -54,7 +54,7 @@ public:
     ChipTextButton(const QString &title, QWidget *parent)
         : PaintedButton(title, Fonts::ui(12, Fonts::medium), parent)
     {
-        setFocusPolicy(Qt::NoFocus);
+        takeTabFocus(7);
         setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     }
     QSize sizeHint() const override { return paddedTextSize(QSizeF(24, 12)); }

@@ -13,6 +13,7 @@
 #include "Theme.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QApplication>
 #include <QCheckBox>
 #include <QGraphicsDropShadowEffect>
 #include <QMouseEvent>
@@ -190,7 +191,7 @@ public:
         : PaintedButton(title, Fonts::ui(13, bold ? Fonts::semibold : Fonts::medium), parent),
           m_fg(fg), m_bg(bg)
     {
-        setFocusPolicy(Qt::NoFocus);
+        takeTabFocus(8);
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         setFixedHeight(30);
         setAction(std::move(action));
@@ -235,6 +236,8 @@ protected:
         QStyleOptionButton option;
         initStyleOption(&option);
         painter.drawControl(QStyle::CE_CheckBox, option);
+        if (hasFocus())
+            strokeFocusRing(painter, rect(), 5);
     }
 
 private:
@@ -283,7 +286,7 @@ KillConfirmOverlay::KillConfirmOverlay(PortStore &store, const KillRequest &requ
     layout->addSpacing(10 + 2);
     m_skipToggle = new FadingCheckBox(u"Don\u2019t ask again for dev servers"_s, m_card);
     m_skipToggle->setFont(Fonts::ui(11.5));
-    m_skipToggle->setFocusPolicy(Qt::NoFocus);
+    m_skipToggle->setFocusPolicy(Qt::TabFocus);
     connect(m_skipToggle, &QCheckBox::toggled, this, [this](bool on) {
         if (m_store.settings().data().skipConfirmForDevServers != on)
             m_store.settings().update(
@@ -294,15 +297,19 @@ KillConfirmOverlay::KillConfirmOverlay(PortStore &store, const KillRequest &requ
 
     auto *buttons = new QVBoxLayout;
     buttons->setSpacing(6);
-    buttons->addWidget(new AlertButton(
-        u"Kill"_s, Color::white(), Theme::dangerFill, true, [this] { m_store.confirmKill(false); },
-        m_card));
-    buttons->addWidget(new AlertButton(
-        u"Force Kill (SIGKILL)"_s, Theme::danger, Color::primary(0.07), false,
-        [this] { m_store.confirmKill(true); }, m_card));
-    buttons->addWidget(new AlertButton(
-        u"Cancel"_s, Color::primary(), Color::primary(0.07), false,
-        [this] { m_store.setConfirm(std::nullopt); }, m_card));
+    m_buttons = {
+        new AlertButton(
+            u"Kill"_s, Color::white(), Theme::dangerFill, true,
+            [this] { m_store.confirmKill(false); }, m_card),
+        new AlertButton(
+            u"Force Kill (SIGKILL)"_s, Theme::danger, Color::primary(0.07), false,
+            [this] { m_store.confirmKill(true); }, m_card),
+        new AlertButton(
+            u"Cancel"_s, Color::primary(), Color::primary(0.07), false,
+            [this] { m_store.setConfirm(std::nullopt); }, m_card),
+    };
+    for (QWidget *button : std::as_const(m_buttons))
+        buttons->addWidget(button);
     layout->addLayout(buttons);
     layout->addSpacing(10);
     m_footnote = centredLabel(Fonts::ui(10.5), Theme::secondary, m_card);
@@ -355,6 +362,30 @@ void KillConfirmOverlay::placeCard()
     const int height = m_card->heightForWidth(cardWidth);
     m_card->setGeometry((width() - cardWidth) / 2, cardTop, cardWidth, height);
     m_shadow->setGeometry(m_card->geometry());
+}
+
+QList<QWidget *> KillConfirmOverlay::controls() const
+{
+    return QList<QWidget *>{m_skipToggle} + m_buttons;
+}
+
+QWidget *KillConfirmOverlay::firstControl() const
+{
+    return m_skipToggle->isEnabled() ? m_skipToggle : m_buttons.first();
+}
+
+// The card is modal: past its last control Tab comes back to its first.
+bool KillConfirmOverlay::focusNextPrevChild(bool next)
+{
+    QList<QWidget *> stops;
+    for (QWidget *control : controls())
+        if (control->isEnabled())
+            stops.append(control);
+    const qsizetype at = stops.indexOf(QApplication::focusWidget());
+    const qsizetype count = stops.size();
+    const qsizetype to = at < 0 ? (next ? 0 : count - 1) : (at + (next ? 1 : count - 1)) % count;
+    stops[to]->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    return true;
 }
 
 void KillConfirmOverlay::resizeEvent(QResizeEvent *event)

@@ -3,7 +3,8 @@
 // The modal card that asks before a process is stopped, over a dimmed panel. It names what
 // will stop and which ports become free, offers to stop asking for development servers, and
 // has the Kill, Force Kill and Cancel buttons. A click on the dimmed area cancels. The texts
-// follow the store and the settings while the card is open.
+// follow the store and the settings while the card is open. Tab and Shift+Tab go round the
+// card's controls and never leave it.
 
 #include "Accessibility.h"
 #include "PortStore.h"
@@ -40,6 +41,11 @@ public:
     void setCornerRadius(qreal radius);
     // The panel height the card needs: the card below its top offset, with a margin under it.
     int requiredHeight() const;
+    // The controls Tab goes round, in reading order: the toggle, Kill, Force Kill, Cancel.
+    QList<QWidget *> controls() const;
+    // The first of them that takes the keyboard now: the toggle, unless it is off for a
+    // service, then Kill.
+    QWidget *firstControl() const;
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -51,6 +57,7 @@ protected:
     void paintEvent(QPaintEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    bool focusNextPrevChild(bool next) override;
 
 private:
     void updateTexts();
@@ -64,6 +71,7 @@ private:
     Views::ColorLabel *m_title;
     QWidget *m_description;
     QCheckBox *m_skipToggle;
+    QList<QWidget *> m_buttons;
     Views::ColorLabel *m_footnote;
 };
 

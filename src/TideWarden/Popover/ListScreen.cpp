@@ -21,6 +21,7 @@
 #include "Theme.h"
 #include "ToastBar.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPainter>
@@ -141,6 +142,11 @@ ListScreen::ListScreen(PortStore &store, AppSettings &settings, std::function<vo
     // field as if by Tab, which selects the whole filter.
     m_scroll->setFocusPolicy(Qt::NoFocus);
     connect(m_scroll->verticalScrollBar(), &QScrollBar::valueChanged, this, &ListScreen::placeRows);
+    // The list scrolls to the row or button that the keyboard reaches.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) {
+        if (now && m_rowsHost->isAncestorOf(now))
+            m_scroll->ensureWidgetVisible(now, 0, 0);
+    });
     column->addWidget(m_scroll);
 
     m_toast = new ToastBar(store, this);
@@ -375,6 +381,20 @@ void ListScreen::placeRows()
         gone->deleteLater();
     }
     m_rows = std::move(kept);
+    chainRows();
+}
+
+// Rows come and go as the list changes and scrolls; Tab takes them in the order shown,
+// each row before its buttons, between the segments and what follows the list.
+void ListScreen::chainRows()
+{
+    QWidget *previous = m_segments->buttons().last();
+    for (PortRowView *row : rows()) {
+        for (QWidget *stop : row->tabStops()) {
+            QWidget::setTabOrder(previous, stop);
+            previous = stop;
+        }
+    }
 }
 
 // The bar slides within its own place above the footer, so it never covers the footer's
@@ -448,6 +468,8 @@ void ListScreen::focusSearch()
 {
     if (!isVisible())
         return; // showing the screen focuses the field
+    if (m_store.confirm())
+        return; // the confirmation card keeps the keyboard while it shows
     m_search->setFocus(Qt::OtherFocusReason);
 }
 

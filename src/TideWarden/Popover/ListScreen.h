@@ -67,7 +67,7 @@ public:
     // The label of each segment button ("All", "Projects", "Services") and its count.
     SegmentPicker *segments() const { return m_segments; }
 
-    // Moves the keyboard focus into the search field.
+    // Moves the keyboard focus into the search field, unless a confirmation card holds it.
     void focusSearch();
 
 protected:
@@ -82,6 +82,7 @@ private:
     void refresh();
     void refreshRows();
     void placeRows();
+    void chainRows();
     void refreshToast();
     // Slides the bar out; its place stays while the pointer is over the screen.
     void dismissToast();

@@ -11,6 +11,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QLineEdit>
 #include <QPainter>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -81,6 +82,8 @@ void PopoverRoot::showRoute()
     if (detail) {
         m_list->hide();
         Motion::fadeIn(m_detail, 200);
+        if (!m_confirmation)
+            m_detail->screen()->firstControl()->setFocus(Qt::OtherFocusReason);
     } else {
         m_detail->hide();
         Motion::fadeIn(m_list, 200);
@@ -98,12 +101,19 @@ void PopoverRoot::showConfirmation()
             m_confirmation->setCornerRadius(m_chrome ? chromeRadius : 0);
             m_confirmation->raise();
             Motion::fadeIn(m_confirmation, 180);
+            QWidget *focused = QApplication::focusWidget();
+            m_focusBeforeCard = isAncestorOf(focused) ? focused : window()->focusWidget();
+            m_confirmation->firstControl()->setFocus(Qt::OtherFocusReason);
         } else {
             m_confirmation->setRequest(*request);
         }
     } else if (m_confirmation) {
         KillConfirmOverlay *leaving = m_confirmation;
         m_confirmation = nullptr;
+        restoreFocus();
+        // While it fades, Tab passes the card by.
+        for (QWidget *control : leaving->controls())
+            control->setFocusPolicy(Qt::NoFocus);
         Motion::fadeOut(leaving, 180);
         if (Motion::enabled())
             QTimer::singleShot(400, leaving, &QObject::deleteLater);
@@ -112,6 +122,23 @@ void PopoverRoot::showConfirmation()
     }
     setMinimumHeight(confirmationHeight());
     updateGeometry();
+}
+
+void PopoverRoot::restoreFocus()
+{
+    QWidget *target = m_focusBeforeCard;
+    // A control that has gone out of sight hands over to the nearest one around it that
+    // Tab reaches (a row whose kill button turned into a spinner), else to its screen.
+    while (target && target != this &&
+           !(target->isVisible() && target->isEnabled() && (target->focusPolicy() & Qt::TabFocus)))
+        target = target->parentWidget();
+    if (!target || target == this) {
+        if (DetailScreen *detail = detailScreen(); detail && detail->isVisible())
+            target = detail->firstControl();
+        else
+            target = m_list->searchField();
+    }
+    target->setFocus(Qt::OtherFocusReason);
 }
 
 int PopoverRoot::confirmationHeight() const

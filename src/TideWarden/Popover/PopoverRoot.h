@@ -6,10 +6,15 @@
 // keyboard: Ctrl+F, Ctrl+R, Ctrl+, and Ctrl+Q, and Escape, which steps back one layer through
 // the store rather than closing the panel at once.
 //
+// The keyboard follows the screens: the list puts it into its search field whenever it is
+// shown, the detail screen on its back button; the confirmation card takes it while it shows
+// and hands it back to the control that had it.
+//
 // The panel host sizes itself to sizeHint() / heightForWidth(): the visible screen's height,
 // at least 420 while a confirmation shows, and more if its card needs it. Screens are built once
 // per state and updated in place while it lasts.
 
+#include <QPointer>
 #include <QWidget>
 
 #include <functional>
@@ -66,6 +71,8 @@ private:
     void showConfirmation();
     // While a confirmation shows: at least 420, and what its card needs below its top.
     int confirmationHeight() const;
+    // The keyboard back where it was before the card came, or as near as is still shown.
+    void restoreFocus();
 
     PortStore &m_store;
     const bool m_chrome;
@@ -74,6 +81,7 @@ private:
     ListScreen *m_list;
     DetailSlot *m_detail;
     KillConfirmOverlay *m_confirmation = nullptr;
+    QPointer<QWidget> m_focusBeforeCard;
 };
 
 } // namespace TideWarden::Popover

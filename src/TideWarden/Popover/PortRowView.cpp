@@ -17,6 +17,7 @@
 
 #include <QContextMenuEvent>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
@@ -126,6 +127,8 @@ PortRowView::PortRowView(PortStore &store, const ListeningPort &listener, QWidge
     : QWidget(parent), m_store(store), m_listener(listener), m_hover(new Hover(this))
 {
     setAttribute(Qt::WA_Hover);
+    // Tab only: a click on the row leaves the keyboard where it was, in the search field.
+    setFocusPolicy(Qt::TabFocus);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 
     m_chip = new PortChip(this);
@@ -196,6 +199,11 @@ void PortRowView::setListener(const ListeningPort &listener)
 RowContextMenu *PortRowView::contextMenu() const
 {
     return m_menu && m_menu->isVisible() ? m_menu.data() : nullptr;
+}
+
+QList<QWidget *> PortRowView::tabStops()
+{
+    return {this, m_openOrCopy, m_kill};
 }
 
 void PortRowView::refresh()
@@ -284,10 +292,11 @@ void PortRowView::updateActions()
 
 void PortRowView::paintEvent(QPaintEvent *)
 {
-    if (!m_hover->isOn())
-        return;
     QPainter painter(this);
-    fillContinuousRect(painter, rect(), 8, Color::primary(0.045).resolved());
+    if (m_hover->isOn())
+        fillContinuousRect(painter, rect(), 8, Color::primary(0.045).resolved());
+    if (hasFocus())
+        strokeFocusRing(painter, rect(), 8);
 }
 
 bool PortRowView::isHovering() const
@@ -302,6 +311,25 @@ void PortRowView::mouseReleaseEvent(QMouseEvent *event)
         return;
     }
     QWidget::mouseReleaseEvent(event);
+}
+
+void PortRowView::keyPressEvent(QKeyEvent *event)
+{
+    const QKeyCombination key = event->keyCombination();
+    if (key == QKeyCombination(Qt::Key_Return) || key == QKeyCombination(Qt::Key_Enter) ||
+        key == QKeyCombination(Qt::KeypadModifier, Qt::Key_Enter)) {
+        m_store.setRoute(Route::detail(m_listener.id()));
+        return;
+    }
+    // The Menu key comes as a context menu event of its own; Shift+F10 is its stand-in on
+    // keyboards without one.
+    if (key == QKeyCombination(Qt::ShiftModifier, Qt::Key_F10)) {
+        const QPoint centre = rect().center();
+        QContextMenuEvent menu(QContextMenuEvent::Keyboard, centre, mapToGlobal(centre));
+        contextMenuEvent(&menu);
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void PortRowView::resizeEvent(QResizeEvent *event)

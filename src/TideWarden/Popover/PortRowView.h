@@ -3,7 +3,9 @@
 // One line of the panel's list: the port as a chip, the listener's name with its pin mark and
 // badges, a line naming the process or the project folder and its uptime, and at the trailing
 // edge an open-or-copy button and a kill button (or a lock, or a spinner while a kill runs).
-// A click opens the listener's detail screen; the context menu holds every action.
+// A click opens the listener's detail screen; the context menu holds every action. Tab
+// reaches the row and then its buttons; a row with the keyboard opens its detail on Return
+// and its menu on the Menu key or Shift+F10.
 //
 // A row is built once per listener id and updated in place on every change (hover survives a
 // rescan); everything it shows is read from the listener and the store at update time.
@@ -47,12 +49,15 @@ public:
     bool isHovering() const;
     // The menu a secondary click opened, while it is open.
     RowContextMenu *contextMenu() const;
+    // The row and the buttons of it that Tab reaches, in reading order.
+    QList<QWidget *> tabStops();
 
     QAccessible::Role accessibleRole() const override { return QAccessible::ListItem; }
 
 protected:
     void paintEvent(QPaintEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
 

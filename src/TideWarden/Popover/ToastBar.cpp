@@ -27,7 +27,7 @@ public:
     explicit UndoButton(QWidget *parent)
         : PaintedButton(u"Undo"_s, Fonts::ui(12, Fonts::semibold), parent)
     {
-        setFocusPolicy(Qt::NoFocus);
+        takeTabFocus(6);
         setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     }
     QSize sizeHint() const override { return paddedTextSize(QSizeF(20, 8)); }

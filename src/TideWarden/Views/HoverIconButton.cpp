@@ -13,7 +13,7 @@ HoverIconButton::HoverIconButton(const QString &symbol, const QString &help, boo
     : PaintedButton(parent), m_symbol(symbol), m_danger(danger), m_size(size)
 {
     setFixedSize(30, 30);
-    setFocusPolicy(Qt::NoFocus);
+    takeTabFocus(7);
     setCursor(Qt::ArrowCursor);
     setHelp(help);
     setAction(std::move(action));

@@ -2,6 +2,10 @@
 
 #include "Fonts.h"
 #include "Hover.h"
+#include "Painting.h"
+
+#include <QEvent>
+#include <QPainter>
 
 #include <cmath>
 
@@ -35,6 +39,23 @@ QSize PaintedButton::paddedTextSize(QSizeF extra) const
     const Fonts::Metrics metrics(font());
     return QSize(int(std::ceil(metrics.advance(text()) + extra.width())),
                  int(std::ceil(metrics.height() + extra.height())));
+}
+
+void PaintedButton::takeTabFocus(qreal radius)
+{
+    setFocusPolicy(Qt::TabFocus);
+    m_ringRadius = radius;
+}
+
+// The ring goes over whatever the subclass painted.
+bool PaintedButton::event(QEvent *event)
+{
+    const bool handled = QAbstractButton::event(event);
+    if (event->type() == QEvent::Paint && m_ringRadius && hasFocus()) {
+        QPainter painter(this);
+        strokeFocusRing(painter, rect(), *m_ringRadius);
+    }
+    return handled;
 }
 
 bool PaintedButton::isHovering() const

@@ -2,12 +2,14 @@
 
 // The base of every button that paints itself. A subclass draws its face in paintEvent and
 // gives its size; the base keeps what they all share: whether the pointer is over the
-// button, the action a click runs, and the title, which is the button's text and its
-// accessible name. The button is never laid out smaller than its size hint.
+// button, the action a click runs, the title, which is the button's text and its
+// accessible name, and for a button that Tab reaches the focus ring over its face. The
+// button is never laid out smaller than its size hint.
 
 #include <QAbstractButton>
 
 #include <functional>
+#include <optional>
 
 namespace TideWarden::Views {
 
@@ -35,10 +37,17 @@ protected:
     void setTitle(const QString &title);
     // The title's extent in the button's font, grown by `extra` and rounded up.
     QSize paddedTextSize(QSizeF extra) const;
+    // Makes the button a stop of the Tab chain (a click leaves the keyboard where it was)
+    // that, while it has the keyboard, draws the focus ring along its edge, rounded by
+    // `radius` as its face is.
+    void takeTabFocus(qreal radius);
+
+    bool event(QEvent *event) override;
 
 private:
     std::function<void()> m_action;
     Hover *m_hover;
+    std::optional<qreal> m_ringRadius;
 };
 
 } // namespace TideWarden::Views

@@ -1,5 +1,7 @@
 #include "Painting.h"
 
+#include "Theme.h"
+
 #include <QPainter>
 #include <QWidget>
 
@@ -108,6 +110,13 @@ void fillHairline(QPainter &painter, const QRectF &line, const QColor &color)
     painter.setRenderHint(QPainter::Antialiasing, false);
     painter.fillRect(toDevice.inverted().mapRect(QRectF(pixels)), color);
     painter.restore();
+}
+
+void strokeFocusRing(QPainter &painter, const QRectF &rect, qreal radius)
+{
+    // On the dark ground the accent at half strength sinks into the grey.
+    const qreal strength = Appearance::current() == Scheme::dark ? 0.9 : 0.5;
+    strokeContinuousRect(painter, rect, radius, Theme::accent.opacity(strength).resolved(), 2);
 }
 
 void clipToParentCard(QPainter &painter, const QWidget &child, qreal radius)

@@ -28,6 +28,10 @@ void strokeContinuousRect(QPainter &painter, const QRectF &rect, qreal radius, c
 // strip at the edge of the widget being painted stays on that widget's own pixels.
 void fillHairline(QPainter &painter, const QRectF &line, const QColor &color);
 
+// The ring a control draws along its edge while it has the keyboard focus: the accent, two
+// points wide inside `rect`, rounded by `radius` as the control's face is.
+void strokeFocusRing(QPainter &painter, const QRectF &rect, qreal radius);
+
 // Keeps what `painter` draws on `child` inside the rounded outline (of `radius`) of the card
 // that is the child's parent, so that a child along the card's edge leaves its corners round.
 void clipToParentCard(QPainter &painter, const QWidget &child, qreal radius);

@@ -35,7 +35,7 @@ SegmentButton::SegmentButton(const QString &title, SegmentStyle style, QWidget *
     case SegmentStyle::capsules:
         // The size follows the chosen look, the wider one.
         setFont(Fonts::ui(12, Fonts::semibold));
-        setFocusPolicy(Qt::NoFocus);
+        takeTabFocus(6);
         setFixedHeight(capsuleHeight);
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         nameWithCount();

@@ -17,7 +17,7 @@ TextToolButton::TextToolButton(const QString &title, std::optional<QString> shor
                                std::function<void()> action, QWidget *parent)
     : PaintedButton(title, Fonts::ui(12.5), parent), m_shortcut(std::move(shortcut)), m_color(color)
 {
-    setFocusPolicy(Qt::NoFocus);
+    takeTabFocus(6);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setAction(std::move(action));
 }
