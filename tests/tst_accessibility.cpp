@@ -8,15 +8,24 @@
 #include "ProjectTree.h"
 #include "TestProcess.h"
 
+#include "AppDelegate.h"
+#include "PortStore.h"
+#include "SettingsTables.h"
+#include "StatusItemController.h"
+
 #include <QApplication>
 #include <QJsonArray>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QVBoxLayout>
 #include <QtTest>
 
+#include <xcb/xcb.h>
+
+#include <cstdlib>
 #include <memory>
 
 using namespace Qt::StringLiterals;
@@ -144,6 +153,129 @@ bool typeKeys(const QString &keys)
     return key.waitForFinished(10'000) && key.exitCode() == 0;
 }
 
+// Another program's window that takes the keyboard while it lives, as the program the user
+// works in when the panel is called up.
+class OtherProgram
+{
+public:
+    OtherProgram() : m_connection(xcb_connect(nullptr, nullptr))
+    {
+        const xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(m_connection)).data;
+        m_window = xcb_generate_id(m_connection);
+        xcb_create_window(m_connection, XCB_COPY_FROM_PARENT, m_window, screen->root, 0, 0, 50, 50,
+                          0, XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, 0, nullptr);
+        xcb_map_window(m_connection, m_window);
+        takeKeyboard();
+    }
+    ~OtherProgram() { xcb_disconnect(m_connection); }
+    OtherProgram(const OtherProgram &) = delete;
+    OtherProgram &operator=(const OtherProgram &) = delete;
+
+    void takeKeyboard()
+    {
+        xcb_set_input_focus(m_connection, XCB_INPUT_FOCUS_PARENT, m_window, XCB_CURRENT_TIME);
+        xcb_flush(m_connection);
+    }
+    bool hasKeyboard() const
+    {
+        xcb_get_input_focus_reply_t *focus =
+            xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr);
+        const bool has = focus && focus->focus == m_window;
+        std::free(focus);
+        return has;
+    }
+
+private:
+    xcb_connection_t *m_connection;
+    xcb_window_t m_window;
+};
+
+// The listeners of a machine that never changes.
+TideWarden::PortStore::Engine fixedMachine()
+{
+    TideWardenKit::ListeningPort vite;
+    vite.port = 5173;
+    vite.address = u"127.0.0.1"_s;
+    vite.pid = 4242;
+    vite.processName = u"node"_s;
+    vite.project = TideWardenKit::Project{u"storefront"_s, u"/srv/storefront"_s, u"package.json"_s,
+                                          std::nullopt};
+    TideWardenKit::ListeningPort postgres;
+    postgres.port = 5432;
+    postgres.address = u"127.0.0.1"_s;
+    postgres.pid = 812;
+    postgres.processName = u"postgres"_s;
+    TideWarden::PortStore::Engine engine;
+    engine.scan = [=](const TideWardenKit::ScanOptions &) {
+        return QList<TideWardenKit::ListeningPort>{vite, postgres};
+    };
+    engine.conflicts = [](const QSet<TideWardenKit::Port> &,
+                          const QList<TideWardenKit::ListeningPort> &,
+                          double) { return QList<TideWardenKit::PortConflict>(); };
+    return engine;
+}
+
+// What a screen reader is told next: the first event of `type` after the `seen` ones whose
+// element `match` takes, and where the reading stopped; empty when none came in time.
+QJsonObject nextEvent(AtspiEvents &events, qsizetype &seen, const QString &type, const Match &match)
+{
+    QJsonObject found;
+    (void)QTest::qWaitFor(
+        [&] {
+            const QList<QJsonObject> all = events.events();
+            while (seen < all.size()) {
+                const QJsonObject &event = all.at(seen++);
+                if (event.value(u"type"_s).toString() == type &&
+                    event.value(u"detail1"_s).toInt() == 1 &&
+                    match(event.value(u"source"_s).toObject())) {
+                    found = event;
+                    return true;
+                }
+            }
+            return false;
+        },
+        20'000);
+    return found;
+}
+
+// The element the next focus event names, as "role: name".
+QString nextFocus(AtspiEvents &events, qsizetype &seen)
+{
+    const QJsonObject event = nextEvent(events, seen, u"object:state-changed:focused"_s,
+                                        [](const QJsonObject &) { return true; });
+    const QJsonObject source = event.value(u"source"_s).toObject();
+    return event.isEmpty()
+               ? u"no focus event"_s
+               : source.value(u"role"_s).toString() + u": "_s + source.value(u"name"_s).toString();
+}
+
+// Returns once the program's bridge sends what the client asked for: the client listens at
+// once, the bridge learns of it a moment later. A probe of this process shows again and
+// changes its name until the client has heard both.
+bool heardByClient(AtspiEvents &events)
+{
+    QWidget window;
+    auto *probe = new QWidget(&window);
+    window.show();
+    int round = 0;
+    return QTest::qWaitFor(
+        [&] {
+            probe->hide();
+            probe->setAccessibleName(u"probe %1"_s.arg(++round));
+            probe->show();
+            bool shown = false, named = false;
+            for (const QJsonObject &event : events.events()) {
+                if (!event.value(u"source"_s)[u"name"_s].toString().startsWith(u"probe "_s))
+                    continue;
+                const QString type = event.value(u"type"_s).toString();
+                shown |= type == u"object:state-changed:showing"_s;
+                named |= type == u"object:property-change:accessible-name"_s;
+            }
+            return shown && named;
+        },
+        20'000);
+}
+
 } // namespace
 
 class AccessibilityTest : public QObject
@@ -156,6 +288,9 @@ private slots:
     void everyWindowIsReachableAsAWindow();
     void panelTextsReadAsTheyShow();
     void controlsKeepTheirNamesAndStates();
+    void panelKeyboardIsFollowedOnTheBus();
+    void toastIsReadOutAsItComes();
+    void formErrorIsReadOutAsItShows();
 };
 
 void AccessibilityTest::init()
@@ -348,6 +483,123 @@ void AccessibilityTest::controlsKeepTheirNamesAndStates()
     QVERIFY(hasState(first(tree, remove), u"enabled"_s));
 }
 
+// The application's panel called up by its hot key while another program has the keyboard,
+// then driven by keys on the X server, as a screen reader follows it on the bus: the field
+// on every opening, each control that Tab reaches, the detail screen and the card.
+void AccessibilityTest::panelKeyboardIsFollowedOnTheBus()
+{
+    const QTemporaryDir config;
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
+    TideWarden::SettingsData data;
+    data.hasOnboarded = true;
+    TideWarden::AppDelegate app(data,
+                                {false, QCoreApplication::applicationFilePath(), fixedMachine()});
+    app.launch();
+    TideWarden::StatusItemController &tray = *app.statusController();
+    AtspiEvents events(desktop->accessibility, 120, QCoreApplication::applicationPid(),
+                       {u"object:state-changed:focused"_s});
+    QVERIFY2(events.error().isEmpty(), qPrintable(events.error()));
+    qsizetype seen = 0;
+    const QString field = u"text: Filter by port, process or folder"_s;
+    OtherProgram other;
+    for (int opening = 0; opening < 2; ++opening) {
+        tray.hide();
+        other.takeKeyboard();
+        QTRY_VERIFY(other.hasKeyboard());
+        QTRY_VERIFY(!QGuiApplication::focusWindow());
+        seen = events.events().size();
+        app.togglePanel(); // the hot key's and the second start's way in
+        QTRY_VERIFY(tray.isPanelVisible());
+        QCOMPARE(nextFocus(events, seen), field);
+    }
+
+    const auto reached = [&](const QString &keys) {
+        return typeKeys(keys) ? nextFocus(events, seen) : u"xdotool failed"_s;
+    };
+    QVERIFY(reached(u"Tab"_s).startsWith(u"push button: All"_s));
+    QVERIFY(reached(u"Tab"_s).startsWith(u"list item: :5173"_s));
+    QCOMPARE(reached(u"Tab"_s), u"push button: Open http://localhost:5173"_s);
+    QCOMPARE(reached(u"Tab"_s), u"push button: Kill node (pid 4242)"_s);
+    // The card's first control as the card comes, and the kill button again as it goes.
+    QCOMPARE(reached(u"space"_s), u"check box: Don\u2019t ask again for dev servers"_s);
+    QCOMPARE(reached(u"Tab"_s), u"push button: Kill"_s);
+    QCOMPARE(reached(u"Escape"_s), u"push button: Kill node (pid 4242)"_s);
+    QVERIFY(!app.store()->confirm());
+    QVERIFY(reached(u"shift+Tab"_s).startsWith(u"push button: Open"_s));
+    QVERIFY(reached(u"shift+Tab"_s).startsWith(u"list item: :5173"_s));
+    QCOMPARE(reached(u"Return"_s), u"push button: Back to all ports"_s);
+    QCOMPARE(reached(u"Escape"_s), field);
+    QCOMPARE(app.store()->route(), TideWarden::Route::list());
+    tray.hide();
+}
+
+// A screen reader is told of each toast, one that replaces another too, by the showing of a
+// notification that says it.
+void AccessibilityTest::toastIsReadOutAsItComes()
+{
+    const QTemporaryDir config;
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
+    TideWarden::SettingsData data;
+    data.hasOnboarded = true;
+    TideWarden::AppDelegate app(data,
+                                {false, QCoreApplication::applicationFilePath(), fixedMachine()});
+    app.launch();
+    // Names too, as a screen reader follows them, so that the client reads the newer text.
+    AtspiEvents events(
+        desktop->accessibility, 60, QCoreApplication::applicationPid(),
+        {u"object:state-changed:showing"_s, u"object:property-change:accessible-name"_s});
+    QVERIFY2(events.error().isEmpty(), qPrintable(events.error()));
+    QVERIFY(heardByClient(events));
+    app.togglePanel();
+    QTRY_VERIFY(app.statusController()->isPanelVisible());
+    QTRY_VERIFY(app.store()->hasLoaded());
+    qsizetype seen = events.events().size();
+    const auto toastShown = [&](const QString &text) {
+        return !nextEvent(events, seen, u"object:state-changed:showing"_s,
+                          is(u"notification"_s, text))
+                    .isEmpty();
+    };
+    const QList<TideWardenKit::ListeningPort> listeners = app.store()->ports();
+    const auto postgres = std::ranges::find_if(
+        listeners, [](const TideWardenKit::ListeningPort &l) { return l.port == 5432; });
+    QVERIFY(postgres != listeners.end());
+    app.store()->copyAddress(*postgres);
+    const QString copied = app.store()->toast()->text;
+    QVERIFY(toastShown(copied));
+    // A newer toast while the bar shows.
+    app.store()->copyPID(*postgres);
+    QVERIFY(app.store()->toast()->text != copied);
+    QVERIFY(toastShown(app.store()->toast()->text));
+    app.statusController()->hide();
+}
+
+// The add form's error line is read out as it shows: an alert that says it.
+void AccessibilityTest::formErrorIsReadOutAsItShows()
+{
+    QWidget anchor;
+    anchor.resize(200, 40);
+    anchor.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&anchor));
+    auto *popover = new TideWarden::SettingsWindow::EntryPopover(
+        {{u"Port"_s, u"3000"_s}}, [](const QStringList &) { return false; }, &anchor);
+    AtspiEvents events(
+        desktop->accessibility, 60, QCoreApplication::applicationPid(),
+        {u"object:state-changed:showing"_s, u"object:property-change:accessible-name"_s});
+    QVERIFY2(events.error().isEmpty(), qPrintable(events.error()));
+    QVERIFY(heardByClient(events));
+    popover->open();
+    QVERIFY(QTest::qWaitForWindowExposed(popover));
+    QTRY_VERIFY(popover->form()->field(0)->hasFocus());
+    qsizetype seen = events.events().size();
+    QVERIFY(typeKeys(u"Return"_s));
+    QTRY_VERIFY(popover->form()->isFailed());
+    QVERIFY2(!nextEvent(events, seen, u"object:state-changed:showing"_s,
+                        is(u"alert"_s, u"Check the values and try again."_s))
+                  .isEmpty(),
+             "the error line was not read out");
+    popover->close();
+}
+
 int main(int argc, char **argv)
 {
     // Only the test's own listeners show, on the ports it chooses.
@@ -358,6 +610,7 @@ int main(int argc, char **argv)
     desktop = &session;
     qputenv("QT_QPA_PLATFORM", "xcb");
     QApplication application(argc, argv);
+    application.setQuitOnLastWindowClosed(false);
     AccessibilityTest test;
     return QTest::qExec(&test, argc, argv);
 }

@@ -21,6 +21,7 @@
 #include "Theme.h"
 #include "ToastBar.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -29,6 +30,7 @@
 #include <QScrollBar>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include <algorithm>
 
@@ -169,7 +171,19 @@ ListScreen::ListScreen(PortStore &store, AppSettings &settings, std::function<vo
         connect(&store, signal, this, refreshAll);
     connect(&settings, &AppSettings::dataChanged, this, refreshAll);
     connect(&store, &PortStore::toastChanged, this, &ListScreen::refreshToast);
-    connect(&store, &PortStore::searchFocusTokenChanged, this, &ListScreen::focusSearch);
+    connect(&store, &PortStore::searchFocusTokenChanged, this, [this] {
+        m_announceSearch = true;
+        focusSearch();
+    });
+    // Qt tells assistive technologies of a change of focus alone. A panel opened again
+    // finds its field focused already, or has it given back without a change, and a screen
+    // reader would be told nothing; so each opening tells of the field itself, once the
+    // panel's window has the keyboard, unless Qt has told of it.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) {
+        if (now == m_search)
+            m_announceSearch = false;
+    });
+    connect(qApp, &QGuiApplication::focusWindowChanged, this, &ListScreen::announceSearch);
     // The field shows the store's query, also one set before the screen was built.
     const auto showQuery = [this] {
         if (m_search->text() != m_store.query())
@@ -413,9 +427,12 @@ void ListScreen::refreshToast()
     if (toast->id == m_shownToast)
         return;
     m_shownToast = toast->id;
+    const bool replacing = !m_toast->isHidden();
     releaseToastPlace();
     m_toastBox->show();
     Motion::slideUpIn(m_toast, toastSlide, toastMotion);
+    if (replacing)
+        m_toast->announce();
 }
 
 // When the bar has left, its place stays while the pointer is over the screen: the footer
@@ -471,6 +488,16 @@ void ListScreen::focusSearch()
     if (m_store.confirm())
         return; // the confirmation card keeps the keyboard while it shows
     m_search->setFocus(Qt::OtherFocusReason);
+    announceSearch();
+}
+
+void ListScreen::announceSearch()
+{
+    if (!m_announceSearch || !m_search->hasFocus())
+        return;
+    m_announceSearch = false;
+    QAccessibleEvent focus(m_search, QAccessible::Focus);
+    QAccessible::updateAccessibility(&focus);
 }
 
 void ListScreen::hideEvent(QHideEvent *event)

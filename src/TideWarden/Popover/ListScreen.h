@@ -83,6 +83,9 @@ private:
     void refreshRows();
     void placeRows();
     void chainRows();
+    // Tells assistive technologies that the field has the keyboard, when an opening of
+    // the panel has not told them yet and the field has it.
+    void announceSearch();
     void refreshToast();
     // Slides the bar out; its place stays while the pointer is over the screen.
     void dismissToast();
@@ -118,6 +121,7 @@ private:
     Views::TextToolButton *m_killAll = nullptr;
     Views::ColorLabel *m_caption = nullptr;
     Views::TextToolButton *m_quitButton = nullptr;
+    bool m_announceSearch = false;
 };
 
 } // namespace TideWarden::Popover

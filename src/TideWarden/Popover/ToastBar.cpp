@@ -70,7 +70,14 @@ void ToastBar::refresh()
 {
     const std::optional<Toast> &toast = m_store.toast();
     m_text->setText(toast ? toast->text : QString());
+    setAccessibleName(m_text->text());
     m_undo->setVisible(toast && toast->undo);
+}
+
+void ToastBar::announce()
+{
+    QAccessibleEvent shown(this, QAccessible::ObjectShow);
+    QAccessible::updateAccessibility(&shown);
 }
 
 QString ToastBar::text() const

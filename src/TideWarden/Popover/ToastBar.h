@@ -2,6 +2,10 @@
 
 // The store's current toast as a dark capsule: a mint checkmark, the text on one line and,
 // when the toast can be undone, an Undo button that clears the toast and then runs the undo.
+// To assistive technologies a notification named by its text, which a screen reader reads
+// out as it shows.
+
+#include "Accessibility.h"
 
 #include <QWidget>
 
@@ -17,7 +21,7 @@ class ColorLabel;
 
 namespace TideWarden::Popover {
 
-class ToastBar : public QWidget
+class ToastBar : public QWidget, public Views::AccessibleControl
 {
     Q_OBJECT
 
@@ -26,6 +30,11 @@ public:
 
     // Takes the store's toast (hidden when there is none).
     void refresh();
+    // Tells assistive technologies of a newer toast on a bar that already shows: Qt tells
+    // of a bar that comes into sight, not of one that stays.
+    void announce();
+
+    QAccessible::Role accessibleRole() const override { return QAccessible::Notification; }
     QString text() const;
     QAbstractButton *undoButton() const { return m_undo; }
 

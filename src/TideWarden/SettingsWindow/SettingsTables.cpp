@@ -1,5 +1,7 @@
 #include "SettingsTables.h"
 
+#include "Accessibility.h"
+#include "ColorLabel.h"
 #include "Fonts.h"
 #include "Formatting.h"
 #include "Icons.h"
@@ -14,6 +16,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
+#include <QVBoxLayout>
 
 #include <algorithm>
 
@@ -26,6 +29,22 @@ namespace Theme = Views::Theme;
 namespace Fonts = Views::Fonts;
 
 namespace {
+
+// The form's error line. To assistive technologies an alert that says its text, which a
+// screen reader reads out as the line shows.
+class ErrorLine : public QWidget, public Views::AccessibleControl
+{
+public:
+    ErrorLine(const QString &text, QWidget *parent) : QWidget(parent)
+    {
+        setAccessibleName(text);
+        auto *layout = new QVBoxLayout(this);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(new Views::ColorLabel(text, Fonts::ui(11.5), Theme::danger, this));
+    }
+
+    QAccessible::Role accessibleRole() const override { return QAccessible::AlertMessage; }
+};
 
 // One button of the plus and minus bar: a drawn plus or minus, centred in 28 x 24, with a
 // divider along its trailing edge.
@@ -212,8 +231,7 @@ AddEntryForm::AddEntryForm(const QList<std::pair<QString, QString>> &fields,
         layout->addLayout(block);
         m_fields.append(field);
     }
-    m_error = new Views::ColorLabel(u"Check the values and try again."_s, Fonts::ui(11.5),
-                                    Theme::danger, this);
+    m_error = new ErrorLine(u"Check the values and try again."_s, this);
     m_error->setObjectName(u"formError"_s);
     m_error->hide();
     layout->addWidget(m_error);
