@@ -352,6 +352,7 @@ private slots:
     void tabWalksTheControlsInReadingOrder_data();
     void tabWalksTheControlsInReadingOrder();
     void segmentsFollowTheArrows();
+    void tabEntersALongListAtItsEnds();
     void rowKeysOpenItsDetailAndItsMenu();
     void cardTakesTheKeyboardAndGivesItBack();
     void focusRingIsDrawnInTheTheme();
@@ -1018,6 +1019,56 @@ void TestPopover::segmentsFollowTheArrows()
     QCOMPARE(pressAndFollow(u"Left"_s, 1), QStringList{u"Projects"_s});
     QCOMPARE(panel.store.segment(), Segment::projects);
     QCOMPARE(pressAndFollow(u"Tab"_s, 1), QStringList{u"row :3000"_s});
+}
+
+// Of thousands of listeners only the rows around the visible part exist; Tab still enters
+// the list at its first row and Shift+Tab at its last, wherever it was scrolled.
+void TestPopover::tabEntersALongListAtItsEnds()
+{
+    if (QGuiApplication::platformName() != u"xcb") {
+        const QString failure = runOnXServer();
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
+        return;
+    }
+    Panel panel;
+    QList<ListeningPort> many;
+    for (int i = 0; i < 3000; ++i)
+        many.append(service(Port(20000 + i), 4000, u"crowd"_s, u"/usr/bin/crowd"_s));
+    QVERIFY(panel.show(many));
+    QTRY_VERIFY(panel.list()->searchField()->hasFocus());
+    QScrollBar *bar = panel.list()->findChild<QScrollArea *>()->verticalScrollBar();
+    const auto focusedRow = [] {
+        QWidget *focused = QApplication::focusWidget();
+        auto *row = qobject_cast<PortRowView *>(focused);
+        if (!row && focused)
+            row = qobject_cast<PortRowView *>(focused->parentWidget());
+        return row ? int(row->listener().port) : 0;
+    };
+
+    bar->setValue(bar->maximum() / 2);
+    QVERIFY(tabTo(u"All"_s));
+    QCOMPARE(pressAndFollow(u"Tab"_s, 1), QStringList{u"row :20000"_s});
+    QCOMPARE(bar->value(), 0);
+
+    // Back to the field, and backwards round to the footer.
+    QCOMPARE(pressAndFollow(u"ctrl+f"_s, 1), QStringList{u"search field"_s});
+    QCOMPARE(pressAndFollow(u"shift+Tab"_s, 3),
+             (QStringList{u"Settings (Ctrl+,)"_s, u"Rescan (Ctrl+R)"_s, u"Quit"_s}));
+    bar->setValue(bar->maximum() / 2);
+    // "Kill all dev servers" is off: no dev server.
+    QCOMPARE(pressAndFollow(u"shift+Tab"_s, 1), QStringList{u"Kill crowd (pid 4000)"_s});
+    QCOMPARE(focusedRow(), 22999);
+    QTRY_VERIFY(QApplication::focusWidget()->visibleRegion().boundingRect().height() == 30);
+    // Within the list Tab goes on from row to row, the list scrolling along.
+    QCOMPARE(pressAndFollow(u"shift+Tab"_s, 3),
+             (QStringList{u"Open http://localhost:22999"_s, u"row :22999"_s,
+                          u"Kill crowd (pid 4000)"_s}));
+    QCOMPARE(focusedRow(), 22998);
+    // Scrolled away from it by the pointer, the row with the keyboard stays and keeps it.
+    bar->setValue(0);
+    QVERIFY(panel.row(many.first()));
+    QCOMPARE(focusedRow(), 22998);
+    QCOMPARE(pressAndFollow(u"Tab"_s, 1), QStringList{u"row :22999"_s});
 }
 
 // A row that has the keyboard: the Menu key and Shift+F10 open its menu, from the row and

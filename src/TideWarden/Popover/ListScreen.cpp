@@ -33,6 +33,7 @@
 #include <QWindow>
 
 #include <algorithm>
+#include <utility>
 
 using namespace Qt::StringLiterals;
 
@@ -356,11 +357,17 @@ void ListScreen::placeRows()
             m_rowsLayout->addSpacing(skipped);
         skipped = 0;
     };
+    // The row with the keyboard stays wherever the list scrolls: the keyboard stays on it.
+    QWidget *focused = QApplication::focusWidget();
+    const auto holdsFocus = [&](const QString &id) {
+        const PortRowView *row = m_rows.value(id);
+        return row && focused && (row == focused || row->isAncestorOf(focused));
+    };
     const auto place = [&](const ListeningPort &listener) {
         const QString id = listener.id();
         if (kept.contains(id))
             return; // the same id twice in one scan: shown once
-        if (y + m_rowHeight < windowTop || y > windowBottom) {
+        if ((y + m_rowHeight < windowTop || y > windowBottom) && !holdsFocus(id)) {
             skipped += m_rowHeight;
         } else {
             addSkipped();
@@ -390,25 +397,33 @@ void ListScreen::placeRows()
     m_rowsLayout->addStretch(1);
     // A row that goes may be carrying the action that changed the list (a menu entry, a
     // button): it leaves the screen now and is deleted once that event has been handled.
-    for (PortRowView *gone : std::as_const(m_rows)) {
-        gone->hide();
-        gone->deleteLater();
-    }
-    m_rows = std::move(kept);
+    // Hiding the one with the keyboard hands the keyboard on, which may scroll the list and
+    // place its rows again: by then the rows kept are the list's own.
+    const QHash<QString, PortRowView *> gone = std::exchange(m_rows, std::move(kept));
     chainRows();
+    for (PortRowView *row : gone) {
+        row->hide();
+        row->deleteLater();
+    }
 }
 
 // Rows come and go as the list changes and scrolls; Tab takes them in the order shown,
 // each row before its buttons, between the segments and what follows the list.
 void ListScreen::chainRows()
 {
+    // Qt keeps Tab on the chosen segment alone by taking it from the others, and chains
+    // nothing after a widget that Tab does not reach: the last segment takes it for the
+    // time of the chaining.
     QWidget *previous = m_segments->buttons().last();
+    const Qt::FocusPolicy policy = previous->focusPolicy();
+    previous->setFocusPolicy(Qt::TabFocus);
     for (PortRowView *row : rows()) {
         for (QWidget *stop : row->tabStops()) {
             QWidget::setTabOrder(previous, stop);
             previous = stop;
         }
     }
+    m_segments->buttons().last()->setFocusPolicy(policy);
 }
 
 // The bar slides within its own place above the footer, so it never covers the footer's
@@ -479,6 +494,43 @@ QString ListScreen::summary() const
 QString ListScreen::footerCaption() const
 {
     return m_caption->text();
+}
+
+// Only the rows around the visible part of the list exist, and Qt's chain would enter the
+// list at whichever of them comes first: Tab from above lands on the list's first row, and
+// Shift+Tab from below on the last stop of its last row, the list scrolled to that end. From
+// a row the pointer scrolled away from, the list first scrolls back to it, which places
+// the rows around it.
+bool ListScreen::focusNextPrevChild(bool next)
+{
+    QWidget *from = QApplication::focusWidget();
+    if (from && m_rowsHost->isAncestorOf(from)) {
+        m_scroll->ensureWidgetVisible(from, 0, 0);
+        return QWidget::focusNextPrevChild(next);
+    }
+    const auto takesTab = [this](const QWidget *widget) {
+        return (widget->focusPolicy() & Qt::TabFocus) && widget->isVisibleTo(window()) &&
+               widget->isEnabled();
+    };
+    QWidget *to = from;
+    do
+        to = to ? (next ? to->nextInFocusChain() : to->previousInFocusChain()) : nullptr;
+    while (to && to != from && !takesTab(to));
+    if (!from || !to || to == from || !m_rowsHost->isAncestorOf(to))
+        return QWidget::focusNextPrevChild(next);
+
+    QScrollBar *bar = m_scroll->verticalScrollBar();
+    bar->setValue(next ? bar->minimum() : bar->maximum()); // places that end's rows
+    m_rowsLayout->activate();
+    const QList<PortRowView *> placed = rows();
+    QWidget *target = next ? placed.first() : placed.last();
+    if (!next) {
+        for (QWidget *stop : placed.last()->tabStops())
+            if (takesTab(stop))
+                target = stop;
+    }
+    target->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    return true;
 }
 
 void ListScreen::focusSearch()
