@@ -6,6 +6,7 @@
 #include "PanelPlacement.h"
 #include "PopoverPanel.h"
 #include "PortStore.h"
+#include "PressWatch.h"
 #include "Theme.h"
 
 #include <QAction>
@@ -13,7 +14,6 @@
 #include <QCursor>
 #include <QIconEngine>
 #include <QMenu>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
 #include <QSystemTrayIcon>
@@ -93,7 +93,7 @@ StatusItemController::StatusItemController(PortStore &store, AppSettings &settin
     : QObject(parent), m_store(store), m_settings(settings),
       m_showSettings(std::move(showSettings)), m_tray(new QSystemTrayIcon(this)),
       m_menu(std::make_unique<QMenu>()), m_panel(new PopoverPanel(content)),
-      m_panelHotKey(new QAction(m_panel))
+      m_pressWatch(new Platform::PressWatch(this)), m_panelHotKey(new QAction(m_panel))
 {
     m_panel->addAction(m_panelHotKey);
     // A held shortcut opened the panel once; its repeats must not close it again.
@@ -103,14 +103,18 @@ StatusItemController::StatusItemController(PortStore &store, AppSettings &settin
     updatePanelHotKey();
     buildMenu();
     m_tray->setContextMenu(m_menu.get());
-    m_panel->installEventFilter(this);
     // A click that follows the previous one closely arrives as a double click.
     connect(m_tray, &QSystemTrayIcon::activated, this,
             [this](QSystemTrayIcon::ActivationReason why) {
                 if (why == QSystemTrayIcon::Trigger || why == QSystemTrayIcon::DoubleClick)
                     toggle();
             });
-    connect(m_panel, &PopoverPanel::hidden, this, [this] { m_store.setPanelVisible(false); });
+    connect(m_panel, &PopoverPanel::hidden, this, [this] {
+        m_pressWatch->stop();
+        m_store.setPanelVisible(false);
+    });
+    connect(m_pressWatch, &Platform::PressWatch::pressedElsewhere, this,
+            &StatusItemController::hide);
     connect(m_panel, &PopoverPanel::escapePressed, this, [this] { m_store.escape(); });
     m_store.closePanel = [self = QPointer(this)] {
         if (self)
@@ -123,7 +127,7 @@ StatusItemController::StatusItemController(PortStore &store, AppSettings &settin
             &StatusItemController::updateAppearance);
     connect(&m_settings, &AppSettings::dataChanged, this, &StatusItemController::updateAppearance);
     updateAppearance();
-    m_tray->show();
+    showIconWhereTrayRuns();
 }
 
 StatusItemController::~StatusItemController()
@@ -152,6 +156,7 @@ void StatusItemController::show()
             m_panel->isVisible() ? std::optional(m_panel->y()) : std::nullopt;
         return PanelPlacement::topLeft(icon, pointer, available, size, shownTop);
     });
+    m_pressWatch->start();
 }
 
 void StatusItemController::hide()
@@ -167,21 +172,12 @@ void StatusItemController::toggle()
         show();
 }
 
-// While the panel is open it holds the pointer, so a click on the tray icon reaches the
-// panel as a click outside it, which would close the panel and never get to the icon. A
-// right click there opens the menu instead, over the panel, which stays as it is.
-bool StatusItemController::eventFilter(QObject *watched, QEvent *event)
+// On X11 the icon waits for a tray host that starts later and goes into it. Elsewhere an
+// icon shown without a tray only draws a warning, and the tray is looked for once a run.
+void StatusItemController::showIconWhereTrayRuns()
 {
-    if (watched == m_panel && event->type() == QEvent::MouseButtonPress) {
-        const auto *press = static_cast<QMouseEvent *>(event);
-        const QPoint at = press->globalPosition().toPoint();
-        if (press->button() == Qt::RightButton && m_tray->isVisible() &&
-            m_tray->geometry().contains(at) && !m_panel->geometry().contains(at)) {
-            m_menu->popup(at);
-            return true;
-        }
-    }
-    return QObject::eventFilter(watched, event);
+    if (QGuiApplication::platformName() == u"xcb"_s || QSystemTrayIcon::isSystemTrayAvailable())
+        m_tray->show();
 }
 
 void StatusItemController::buildMenu()
