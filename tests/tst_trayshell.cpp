@@ -26,7 +26,9 @@
 #include "TextToolButton.h"
 #include "ToastBar.h"
 
+#include <QAccessible>
 #include <QApplication>
+#include <QDBusMessage>
 #include <QCursor>
 #include <QDBusArgument>
 #include <QDBusMessage>
@@ -113,10 +115,10 @@ QString trayHeight()
 }
 
 // The window's geometry as the X server has it mapped, from xwininfo.
-QRect mappedGeometry(const QWidget *window)
+QRect mappedGeometry(WId window)
 {
     QProcess tool;
-    tool.start(u"xwininfo"_s, {u"-id"_s, QString::number(window->winId())});
+    tool.start(u"xwininfo"_s, {u"-id"_s, QString::number(window)});
     if (!tool.waitForFinished(10000) || tool.exitCode() != 0)
         return {};
     const auto value =
@@ -214,6 +216,18 @@ private:
 
 // The stand-in of the "sni" runs.
 const WatcherStandIn *statusNotifierWatcher = nullptr;
+
+// Records the actions that a notification server reports as invoked.
+class ActionRecorder : public QObject
+{
+    Q_OBJECT
+
+public:
+    QStringList keys;
+
+public slots:
+    void record(uint, const QString &key) { keys.append(key); }
+};
 
 // Plays a compositing manager: owns the selection _NET_WM_CM_S0 while it lives, on a
 // connection of its own, as a compositor that starts does.
@@ -461,6 +475,8 @@ private slots:
     void clickElsewhereHidesPanel();
     void panelShownAgainAtOnceStaysOpen();
     void focusToAnotherProgramHidesPanel();
+    void noticeOverPanelTakesItsClick();
+    void panelIsAnAccessibleWindowOfTheApplication();
     void contextMenuEntries();
     void rightClickKeepsPanel();
     void panelFollowsContentHeight();
@@ -611,8 +627,8 @@ void TrayShellTest::iconAtTheSocketsOwnSize()
                 embedded = window;
         QVERIFY(embedded);
         // trayer's sockets are a little wider than high: the tile stands in their middle.
-        QTRY_COMPARE_WITH_TIMEOUT(mappedGeometry(embedded).height(), socket, 10000);
-        const QRect tile((mappedGeometry(embedded).width() - socket) / 2, 0, socket, socket);
+        QTRY_COMPARE_WITH_TIMEOUT(mappedGeometry(embedded->winId()).height(), socket, 10000);
+        const QRect tile((mappedGeometry(embedded->winId()).width() - socket) / 2, 0, socket, socket);
         const QImage expected = StatusItemController::iconImage(socket, 1, QString(), false)
                                     .convertToFormat(QImage::Format_RGB32);
         const auto photograph = [&] {
@@ -798,6 +814,83 @@ void TrayShellTest::focusToAnotherProgramHidesPanel()
     xcb_disconnect(other);
 }
 
+// A real notification server's notice that stands over the open panel (dunst at the top
+// right, where the panel hangs under a top tray) gets a click on it: its action reaches
+// the program that posted it, and the panel, whose program was not clicked, hides.
+void TrayShellTest::noticeOverPanelTakesItsClick()
+{
+    if (trayEdge() != u"top"_s)
+        QSKIP("needs the panel under a tray at the top");
+    const QString dunst = QStandardPaths::findExecutable(u"dunst"_s);
+    QVERIFY2(!dunst.isEmpty(), "dunst is not installed (scripts/install-deps.sh installs it)");
+    const QTemporaryDir config;
+    QFile dunstrc(config.filePath(u"dunstrc"_s));
+    QVERIFY(dunstrc.open(QIODevice::WriteOnly));
+    dunstrc.write("[global]\n    origin = top-right\n    offset = 10x40\n    width = 300\n"
+                  "    height = 150\n    mouse_left_click = do_action, close_current\n");
+    dunstrc.close();
+    BackgroundProgram server(dunst, {u"-config"_s, dunstrc.fileName()});
+    QVERIFY2(server.error().isEmpty(), qPrintable(server.error()));
+
+    openPanel();
+    // The program that posts the notice, with a connection of its own.
+    BusClient poster(qEnvironmentVariable("DBUS_SESSION_BUS_ADDRESS"));
+    ActionRecorder invoked;
+    QVERIFY(poster.bus().connect(u"org.freedesktop.Notifications"_s,
+                                 u"/org/freedesktop/Notifications"_s,
+                                 u"org.freedesktop.Notifications"_s, u"ActionInvoked"_s,
+                                 &invoked, SLOT(record(uint, QString))));
+    QDBusMessage notify = QDBusMessage::createMethodCall(
+        u"org.freedesktop.Notifications"_s, u"/org/freedesktop/Notifications"_s,
+        u"org.freedesktop.Notifications"_s, u"Notify"_s);
+    notify << u"recorder"_s << 0u << QString() << u"Port 3000 is free"_s
+           << u"A click here runs the default action."_s
+           << QStringList{u"default"_s, u"Open"_s} << QVariantMap() << 0;
+    QDBusMessage reply;
+    QTRY_VERIFY_WITH_TIMEOUT((reply = poster.bus().call(notify)).type() ==
+                                 QDBusMessage::ReplyMessage,
+                             10000);
+
+    QString found;
+    QTRY_VERIFY_WITH_TIMEOUT(
+        !(found = [] {
+             QProcess search;
+             search.start(u"xdotool"_s,
+                          {u"search"_s, u"--onlyvisible"_s, u"--classname"_s, u"Dunst"_s});
+             search.waitForFinished(10000);
+             return QString::fromLocal8Bit(search.readAllStandardOutput()).trimmed();
+         }()).isEmpty(),
+        10000);
+    const QRect notice = mappedGeometry(found.section(u'\n', 0, 0).toULong());
+    const QRect panel = m_controller->panel()->geometry();
+    const QRect both = notice.intersected(panel);
+    QVERIFY2(!both.isEmpty(),
+             qPrintable(u"notice %1, panel %2"_s.arg(describe(notice), describe(panel))));
+    QVERIFY(m_controller->isPanelVisible());
+
+    QCOMPARE(clickAt(both.center()), QString());
+    QTRY_COMPARE_WITH_TIMEOUT(invoked.keys, QStringList{u"default"_s}, 10000);
+    QTRY_VERIFY(!m_controller->isPanelVisible());
+    QVERIFY(!m_store->panelVisible());
+}
+
+// Screen readers find the open panel among the application's windows.
+void TrayShellTest::panelIsAnAccessibleWindowOfTheApplication()
+{
+    openPanel();
+    QAccessibleInterface *application = QAccessible::queryAccessibleInterface(qApp);
+    QVERIFY(application);
+    QList<QObject *> windows;
+    for (int i = 0; i < application->childCount(); ++i) {
+        if (QAccessibleInterface *child = application->child(i))
+            windows.append(child->object());
+    }
+    QVERIFY(windows.contains(m_controller->panel()));
+    QAccessibleInterface *panel = QAccessible::queryAccessibleInterface(m_controller->panel());
+    QCOMPARE(panel->parent(), application);
+    QCOMPARE(panel->text(QAccessible::Name), u"Tide Warden"_s);
+}
+
 void TrayShellTest::contextMenuEntries()
 {
     QCOMPARE(clickAt(iconCentre(), 3), QString());
@@ -901,7 +994,7 @@ void TrayShellTest::panelStaysOnScreen()
     for (const int height : {560, 640, 200, 700}) {
         m_content->setWantedHeight(height);
         QRect mapped;
-        QTRY_COMPARE((mapped = mappedGeometry(m_controller->panel())).height(), height);
+        QTRY_COMPARE((mapped = mappedGeometry(m_controller->panel()->winId())).height(), height);
         const QString where =
             u"%1 high: mapped at %2 on %3"_s.arg(height).arg(describe(mapped), describe(available));
         QVERIFY2(available.contains(mapped), qPrintable(where));
@@ -942,7 +1035,7 @@ void TrayShellTest::realPanelStaysOnScreen()
     const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
     const auto verifyOnScreen = [&](const char *screen) {
         QRect mapped;
-        QTRY_COMPARE((mapped = mappedGeometry(panel)), panel->geometry());
+        QTRY_COMPARE((mapped = mappedGeometry(panel->winId())), panel->geometry());
         QVERIFY2(available.contains(mapped),
                  qPrintable(u"%1: mapped at %2 on %3"_s.arg(
                      QLatin1StringView(screen), describe(mapped), describe(available))));
