@@ -28,7 +28,6 @@
 
 #include <QAccessible>
 #include <QApplication>
-#include <QDBusMessage>
 #include <QCursor>
 #include <QDBusArgument>
 #include <QDBusMessage>
@@ -477,6 +476,7 @@ private slots:
     void focusToAnotherProgramHidesPanel();
     void noticeOverPanelTakesItsClick();
     void panelIsAnAccessibleWindowOfTheApplication();
+    void panelStaysOutOfTheTaskbar();
     void contextMenuEntries();
     void rightClickKeepsPanel();
     void panelFollowsContentHeight();
@@ -838,28 +838,29 @@ void TrayShellTest::noticeOverPanelTakesItsClick()
     ActionRecorder invoked;
     QVERIFY(poster.bus().connect(u"org.freedesktop.Notifications"_s,
                                  u"/org/freedesktop/Notifications"_s,
-                                 u"org.freedesktop.Notifications"_s, u"ActionInvoked"_s,
-                                 &invoked, SLOT(record(uint, QString))));
+                                 u"org.freedesktop.Notifications"_s, u"ActionInvoked"_s, &invoked,
+                                 SLOT(record(uint, QString))));
     QDBusMessage notify = QDBusMessage::createMethodCall(
         u"org.freedesktop.Notifications"_s, u"/org/freedesktop/Notifications"_s,
         u"org.freedesktop.Notifications"_s, u"Notify"_s);
     notify << u"recorder"_s << 0u << QString() << u"Port 3000 is free"_s
-           << u"A click here runs the default action."_s
-           << QStringList{u"default"_s, u"Open"_s} << QVariantMap() << 0;
+           << u"A click here runs the default action."_s << QStringList{u"default"_s, u"Open"_s}
+           << QVariantMap() << 0;
     QDBusMessage reply;
-    QTRY_VERIFY_WITH_TIMEOUT((reply = poster.bus().call(notify)).type() ==
-                                 QDBusMessage::ReplyMessage,
-                             10000);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        (reply = poster.bus().call(notify)).type() == QDBusMessage::ReplyMessage, 10000);
 
     QString found;
     QTRY_VERIFY_WITH_TIMEOUT(
-        !(found = [] {
-             QProcess search;
-             search.start(u"xdotool"_s,
-                          {u"search"_s, u"--onlyvisible"_s, u"--classname"_s, u"Dunst"_s});
-             search.waitForFinished(10000);
-             return QString::fromLocal8Bit(search.readAllStandardOutput()).trimmed();
-         }()).isEmpty(),
+        !(found =
+              [] {
+                  QProcess search;
+                  search.start(u"xdotool"_s,
+                               {u"search"_s, u"--onlyvisible"_s, u"--classname"_s, u"Dunst"_s});
+                  search.waitForFinished(10000);
+                  return QString::fromLocal8Bit(search.readAllStandardOutput()).trimmed();
+              }())
+             .isEmpty(),
         10000);
     const QRect notice = mappedGeometry(found.section(u'\n', 0, 0).toULong());
     const QRect panel = m_controller->panel()->geometry();
@@ -889,6 +890,31 @@ void TrayShellTest::panelIsAnAccessibleWindowOfTheApplication()
     QAccessibleInterface *panel = QAccessible::queryAccessibleInterface(m_controller->panel());
     QCOMPARE(panel->parent(), application);
     QCOMPARE(panel->text(QAccessible::Name), u"Tide Warden"_s);
+}
+
+// A window that the window manager manages, above the others, with no entry in taskbars
+// and pagers, at every opening (a window manager forgets the state of a hidden window).
+void TrayShellTest::panelStaysOutOfTheTaskbar()
+{
+    for (int opening = 0; opening < 2; ++opening) {
+        openPanel();
+        QProcess xprop;
+        xprop.start(u"xprop"_s, {u"-id"_s, QString::number(m_controller->panel()->winId()),
+                                 u"_NET_WM_WINDOW_TYPE"_s, u"_NET_WM_STATE"_s});
+        QVERIFY(xprop.waitForFinished(10000));
+        const QString properties = QString::fromLocal8Bit(xprop.readAllStandardOutput());
+        QVERIFY2(properties.contains(u"_NET_WM_WINDOW_TYPE(ATOM) = _NET_WM_WINDOW_TYPE_UTILITY"_s),
+                 qPrintable(properties));
+        for (const QString &state : {u"_NET_WM_STATE_SKIP_TASKBAR"_s, u"_NET_WM_STATE_SKIP_PAGER"_s,
+                                     u"_NET_WM_STATE_ABOVE"_s})
+            QVERIFY2(properties.contains(state), qPrintable(properties));
+        QProcess xwininfo;
+        xwininfo.start(u"xwininfo"_s, {u"-id"_s, QString::number(m_controller->panel()->winId())});
+        QVERIFY(xwininfo.waitForFinished(10000));
+        QVERIFY(xwininfo.readAllStandardOutput().contains("Override Redirect State: no"));
+        m_controller->hide();
+        QTRY_VERIFY(!m_controller->isPanelVisible());
+    }
 }
 
 void TrayShellTest::contextMenuEntries()

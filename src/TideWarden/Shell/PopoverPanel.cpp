@@ -3,6 +3,7 @@
 #include "ContentFit.h"
 #include "InputFocus.h"
 #include "Theme.h"
+#include "WindowHints.h"
 #include "WindowShape.h"
 
 #include <QGuiApplication>
@@ -41,6 +42,8 @@ void PopoverPanel::showAt(Placement place)
     m_place = std::move(place);
     m_fit->check();
     move(m_place(size()));
+    winId();
+    Platform::WindowHints::skipTaskbar(*windowHandle());
     show();
     raise();
     activateWindow();
