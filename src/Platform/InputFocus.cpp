@@ -14,9 +14,9 @@ std::optional<bool> isFocused(const QWindow &window)
 {
     const auto *x11 =
         qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    if (!x11 || !window.handle())
+    xcb_connection_t *connection = x11 ? x11->connection() : nullptr;
+    if (!connection || !window.handle())
         return std::nullopt;
-    xcb_connection_t *connection = x11->connection();
     const std::unique_ptr<xcb_get_input_focus_reply_t, decltype(&std::free)> focus(
         xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr),
         &std::free);

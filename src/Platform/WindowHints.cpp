@@ -28,9 +28,9 @@ void skipTaskbar(QWindow &window)
 {
     const auto *x11 =
         qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    if (!x11 || !window.handle())
+    xcb_connection_t *connection = x11 ? x11->connection() : nullptr;
+    if (!connection || !window.handle())
         return;
-    xcb_connection_t *connection = x11->connection();
     const xcb_atom_t states[] = {atom(connection, "_NET_WM_STATE_SKIP_TASKBAR"),
                                  atom(connection, "_NET_WM_STATE_SKIP_PAGER")};
     xcb_change_property(connection, XCB_PROP_MODE_REPLACE, xcb_window_t(window.winId()),
