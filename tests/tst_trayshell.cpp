@@ -892,24 +892,25 @@ void TrayShellTest::panelIsAnAccessibleWindowOfTheApplication()
     QCOMPARE(panel->text(QAccessible::Name), u"Tide Warden"_s);
 }
 
-// A window that the window manager manages, above the others, with no entry in taskbars
-// and pagers, at every opening (a window manager forgets the state of a hidden window).
+// A window that the window manager manages (no override-redirect), above the others, with
+// no entry in taskbars and pagers at every opening (a window manager forgets the state of
+// a hidden window), and transient for no window (XWayland's window manager in weston
+// shows nothing of a window transient for one it does not know).
 void TrayShellTest::panelStaysOutOfTheTaskbar()
 {
     for (int opening = 0; opening < 2; ++opening) {
         openPanel();
+        const QString id = QString::number(m_controller->panel()->winId());
         QProcess xprop;
-        xprop.start(u"xprop"_s, {u"-id"_s, QString::number(m_controller->panel()->winId()),
-                                 u"_NET_WM_WINDOW_TYPE"_s, u"_NET_WM_STATE"_s});
+        xprop.start(u"xprop"_s, {u"-id"_s, id, u"_NET_WM_STATE"_s, u"WM_TRANSIENT_FOR"_s});
         QVERIFY(xprop.waitForFinished(10000));
         const QString properties = QString::fromLocal8Bit(xprop.readAllStandardOutput());
-        QVERIFY2(properties.contains(u"_NET_WM_WINDOW_TYPE(ATOM) = _NET_WM_WINDOW_TYPE_UTILITY"_s),
-                 qPrintable(properties));
         for (const QString &state : {u"_NET_WM_STATE_SKIP_TASKBAR"_s, u"_NET_WM_STATE_SKIP_PAGER"_s,
                                      u"_NET_WM_STATE_ABOVE"_s})
             QVERIFY2(properties.contains(state), qPrintable(properties));
+        QVERIFY2(properties.contains(u"WM_TRANSIENT_FOR:  not found"_s), qPrintable(properties));
         QProcess xwininfo;
-        xwininfo.start(u"xwininfo"_s, {u"-id"_s, QString::number(m_controller->panel()->winId())});
+        xwininfo.start(u"xwininfo"_s, {u"-id"_s, id});
         QVERIFY(xwininfo.waitForFinished(10000));
         QVERIFY(xwininfo.readAllStandardOutput().contains("Override Redirect State: no"));
         m_controller->hide();

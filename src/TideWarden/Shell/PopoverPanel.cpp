@@ -18,8 +18,10 @@ namespace {
 constexpr int initialHeight = 300;
 }
 
+// A plain top-level window: Qt makes a tool window transient for its hidden group
+// leader, which weston's XWayland window manager cannot show.
 PopoverPanel::PopoverPanel(QWidget *content)
-    : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint),
+    : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint),
       m_content(content)
 {
     setObjectName(u"popoverPanel"_s);
@@ -32,8 +34,8 @@ PopoverPanel::PopoverPanel(QWidget *content)
     resize(panelWidth, initialHeight);
     m_fit = new ContentFit(m_content, this, panelWidth, [this](int height) { fitHeight(height); });
     m_fit->check();
-    // Not the widget's activation: Qt counts every shown tool window as active, and a
-    // hidden one as inactive although the focus is still the window system's to move.
+    // Not the widget's activation: Qt counts a window that was hidden and shown again at
+    // once as inactive, although the window system gave it the focus back.
     connect(qApp, &QGuiApplication::focusWindowChanged, this, &PopoverPanel::followFocus);
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-// The panel that drops down from the tray icon: a frameless, translucent tool window
+// The panel that drops down from the tray icon: a frameless, translucent top-level window
 // that stays above the others, with painted rounded corners and no taskbar entry. It
 // holds the popover's content at a fixed width and follows the content's height, placed
 // again at every height (under a tray at the top its top edge stays, above one at the
