@@ -38,17 +38,7 @@ QString clickAt(const QPoint &point)
                   u"click"_s, u"1"_s});
 }
 
-// A point of `window` that `over` leaves free, a little inside its edges.
-QPoint freePoint(const QRect &window, const QRect &over)
-{
-    const QRect inner = window.adjusted(6, 6, -6, -6);
-    for (const QPoint &point :
-         {inner.topLeft(), inner.topRight(), inner.bottomLeft(), inner.bottomRight()}) {
-        if (!over.contains(point))
-            return point;
-    }
-    return {};
-}
+const QString otherTitle = u"Wayland Terminal"_s;
 
 } // namespace
 
@@ -71,6 +61,8 @@ private:
     // The executable's environment on one desktop, in `home`.
     QProcessEnvironment environment(const AppHome &home, Desktop desktop) const;
     bool isShown(const QString &title) const { return !m_weston->window(title).label.isEmpty(); }
+    // Another program's window: a Wayland terminal.
+    std::unique_ptr<BackgroundProgram> otherProgram() const;
 
     std::unique_ptr<NestedWeston> m_weston;
     QString m_hostDisplay;
@@ -98,6 +90,13 @@ QProcessEnvironment WaylandTest::environment(const AppHome &home, Desktop deskto
     if (desktop == Desktop::x11)
         environment.insert(u"DISPLAY"_s, m_hostDisplay);
     return environment;
+}
+
+std::unique_ptr<BackgroundProgram> WaylandTest::otherProgram() const
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(u"WAYLAND_DISPLAY"_s, m_weston->socket());
+    return std::make_unique<BackgroundProgram>(u"weston-terminal"_s, QStringList(), env);
 }
 
 // Where no tray runs the icon stays away, and so does Qt's warning of a tray it cannot
@@ -144,17 +143,9 @@ void WaylandTest::startWithoutTrayWarnsOfNothing()
 }
 
 // With the settings window focused and clicked, a second start shows the panel, which
-// stays and takes the keyboard; a click into another program hides it.
+// stays and takes the keyboard; another program that takes the focus hides it.
 void WaylandTest::waylandPanelOpensOverTheFocusedWindow()
 {
-    BackgroundProgram other(u"weston-simple-shm"_s, {}, [this] {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(u"WAYLAND_DISPLAY"_s, m_weston->socket());
-        return env;
-    }());
-    QVERIFY2(other.error().isEmpty(), qPrintable(other.error()));
-    QTRY_VERIFY_WITH_TIMEOUT(isShown(u"simple-shm"_s), 20'000);
-
     AppHome home;
     QVERIFY2(home.error().isEmpty(), qPrintable(home.error()));
     QVERIFY(home.skipWelcome());
@@ -187,30 +178,23 @@ void WaylandTest::waylandPanelOpensOverTheFocusedWindow()
 
     QCOMPARE(toggle(), 0);
     QTRY_VERIFY_WITH_TIMEOUT(isShown(panelTitle), 20'000);
-    const QPoint free = freePoint(m_weston->window(u"simple-shm"_s).geometry,
-                                  m_weston->window(panelTitle).geometry);
-    QVERIFY(!free.isNull());
-    QCOMPARE(clickAt(free), QString());
+    // Another program opens a window, which takes the focus.
+    const auto other = otherProgram();
+    QVERIFY2(other->error().isEmpty(), qPrintable(other->error()));
+    QTRY_VERIFY_WITH_TIMEOUT(isShown(otherTitle), 20'000);
     QTRY_VERIFY_WITH_TIMEOUT(!isShown(panelTitle), 10'000);
     QCOMPARE(app.stopWith(SIGTERM, 10'000), 0);
 }
 
 // On XWayland the panel gets the keyboard: what is typed goes into its search field (the
-// first Escape clears the search, the second hides the panel), and a click into another
-// program's window, which takes the focus, hides it.
+// first Escape clears the search, the second hides the panel), and a Wayland program
+// that takes the focus hides it.
 void WaylandTest::xwaylandPanelTakesTheKeyboard()
 {
     AppHome home;
     QVERIFY2(home.error().isEmpty(), qPrintable(home.error()));
     QVERIFY(home.skipWelcome());
     const QProcessEnvironment env = environment(home, Desktop::xwayland);
-    QProcessEnvironment otherEnv = QProcessEnvironment::systemEnvironment();
-    otherEnv.insert(u"DISPLAY"_s, m_weston->xwaylandDisplay());
-    BackgroundProgram other(u"xmessage"_s, {u"-geometry"_s, u"+40+60"_s, u"another program"_s},
-                            otherEnv);
-    QVERIFY2(other.error().isEmpty(), qPrintable(other.error()));
-    QTRY_VERIFY_WITH_TIMEOUT(isShown(u"xmessage"_s), 20'000);
-
     AppProcess app(env);
     QCOMPARE(app.start(), QString());
     const auto toggle = [&env] { return AppProcess(env).run({}, 30'000); };
@@ -229,10 +213,10 @@ void WaylandTest::xwaylandPanelTakesTheKeyboard()
 
     QCOMPARE(toggle(), 0);
     QTRY_VERIFY_WITH_TIMEOUT(isShown(panelTitle), 20'000);
-    const QPoint free =
-        freePoint(m_weston->window(u"xmessage"_s).geometry, m_weston->window(panelTitle).geometry);
-    QVERIFY(!free.isNull());
-    QCOMPARE(clickAt(free), QString());
+    // Another program opens a window, which takes the focus.
+    const auto other = otherProgram();
+    QVERIFY2(other->error().isEmpty(), qPrintable(other->error()));
+    QTRY_VERIFY_WITH_TIMEOUT(isShown(otherTitle), 20'000);
     QTRY_VERIFY_WITH_TIMEOUT(!isShown(panelTitle), 10'000);
     QCOMPARE(app.stopWith(SIGTERM, 10'000), 0);
 }
