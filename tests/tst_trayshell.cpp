@@ -469,6 +469,7 @@ private slots:
     void iconAtTheSocketsOwnSize_data();
     void iconAtTheSocketsOwnSize();
     void iconTilesForAStatusNotifierHost();
+    void clickOnAStatusNotifierIconClosesThePanel();
     void clickTogglesPanelUnderIcon();
     void escapeHidesPanel();
     void clickElsewhereHidesPanel();
@@ -492,6 +493,7 @@ private slots:
     void hoverEndsWhereThePointerIsNot();
 
 private:
+    void rerunWithStatusNotifierHost();
     QPoint iconCentre() const { return m_controller->trayIcon()->geometry().center(); }
     void openPanel();
     // Opens the app's panel at `pointer`, by the hot key's path.
@@ -628,7 +630,8 @@ void TrayShellTest::iconAtTheSocketsOwnSize()
         QVERIFY(embedded);
         // trayer's sockets are a little wider than high: the tile stands in their middle.
         QTRY_COMPARE_WITH_TIMEOUT(mappedGeometry(embedded->winId()).height(), socket, 10000);
-        const QRect tile((mappedGeometry(embedded->winId()).width() - socket) / 2, 0, socket, socket);
+        const QRect tile((mappedGeometry(embedded->winId()).width() - socket) / 2, 0, socket,
+                         socket);
         const QImage expected = StatusItemController::iconImage(socket, 1, QString(), false)
                                     .convertToFormat(QImage::Format_RGB32);
         const auto photograph = [&] {
@@ -659,25 +662,29 @@ void TrayShellTest::iconAtTheSocketsOwnSize()
              output.constData());
 }
 
+// Runs the current test function in a child run of this program with the stand-in host.
+void TrayShellTest::rerunWithStatusNotifierHost()
+{
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QString::fromLatin1(trayEdgeVariable), u"sni"_s);
+    child.setProcessEnvironment(environment);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QCoreApplication::applicationFilePath(),
+                {QString::fromLatin1(QTest::currentTestFunction())});
+    QVERIFY(child.waitForFinished(60000));
+    const QByteArray output = child.readAll();
+    QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0,
+             output.constData());
+}
+
 // A StatusNotifierItem host is sent the icon as a list of pictures to choose from, and
 // scales the one it picks: the list holds the tiles of trayer's sizes at 1, 1.5 and 2,
 // each drawn at its own size. A child run of this program with the stand-in host.
 void TrayShellTest::iconTilesForAStatusNotifierHost()
 {
-    if (trayEdge() != u"sni"_s) {
-        QProcess child;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QString::fromLatin1(trayEdgeVariable), u"sni"_s);
-        child.setProcessEnvironment(environment);
-        child.setProcessChannelMode(QProcess::MergedChannels);
-        child.start(QCoreApplication::applicationFilePath(),
-                    {QString::fromLatin1(QTest::currentTestFunction())});
-        QVERIFY(child.waitForFinished(60000));
-        const QByteArray output = child.readAll();
-        QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0,
-                 output.constData());
-        return;
-    }
+    if (trayEdge() != u"sni"_s)
+        return rerunWithStatusNotifierHost();
     QTRY_VERIFY_WITH_TIMEOUT(!statusNotifierWatcher->watcher().firstItem().first.isEmpty(), 10000);
     const auto [service, path] = statusNotifierWatcher->watcher().firstItem();
     BusClient reader(qEnvironmentVariable("DBUS_SESSION_BUS_ADDRESS"));
@@ -713,6 +720,50 @@ void TrayShellTest::iconTilesForAStatusNotifierHost()
         QCOMPARE(tiles.value(side), StatusItemController::iconImage(side, 1, QString(), false)
                                         .convertToFormat(QImage::Format_ARGB32));
     }
+}
+
+// A StatusNotifierItem host is another program: a click on its icon presses into its
+// window, then activates the item on the release. The click that closes the panel does
+// not open it again.
+void TrayShellTest::clickOnAStatusNotifierIconClosesThePanel()
+{
+    if (trayEdge() != u"sni"_s)
+        return rerunWithStatusNotifierHost();
+    QTRY_VERIFY_WITH_TIMEOUT(!statusNotifierWatcher->watcher().firstItem().first.isEmpty(), 10000);
+    const auto [service, path] = statusNotifierWatcher->watcher().firstItem();
+    BusClient host(qEnvironmentVariable("DBUS_SESSION_BUS_ADDRESS"));
+    // The host's bar at the top of the screen, a window of its own connection.
+    xcb_connection_t *bar = xcb_connect(nullptr, nullptr);
+    const auto closeBar = qScopeGuard([bar] { xcb_disconnect(bar); });
+    const xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(bar)).data;
+    const xcb_window_t window = xcb_generate_id(bar);
+    const quint32 overrideRedirect = 1;
+    xcb_create_window(bar, XCB_COPY_FROM_PARENT, window, screen->root, 0, 0, 1280, 24, 0,
+                      XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, XCB_CW_OVERRIDE_REDIRECT,
+                      &overrideRedirect);
+    xcb_map_window(bar, window);
+    xcb_flush(bar);
+    const QPoint icon(1200, 12);
+    const auto click = [&] {
+        QCOMPARE(clickAt(icon), QString());
+        QDBusMessage activate = QDBusMessage::createMethodCall(
+            service, path, u"org.kde.StatusNotifierItem"_s, u"Activate"_s);
+        activate << icon.x() << icon.y();
+        // The item answers on this thread: a blocking call would wait for itself.
+        const QDBusPendingCall pending = host.bus().asyncCall(activate);
+        QTRY_VERIFY_WITH_TIMEOUT(pending.isFinished(), 10000);
+    };
+
+    click();
+    QTRY_VERIFY(m_controller->isPanelVisible());
+    QVERIFY(QTest::qWaitForWindowExposed(m_controller->panel()));
+    QVERIFY(!m_controller->panel()->geometry().contains(icon));
+    click();
+    QVERIFY(!m_controller->isPanelVisible());
+    QVERIFY(!m_store->panelVisible());
+    // And the next click opens it again.
+    click();
+    QTRY_VERIFY(m_controller->isPanelVisible());
 }
 
 void TrayShellTest::clickTogglesPanelUnderIcon()

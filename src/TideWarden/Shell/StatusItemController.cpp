@@ -28,6 +28,8 @@ using namespace Qt::StringLiterals;
 
 const QColor edgeColor = QColor(0x2E4A70);
 const QString markSymbol = u"dot.radiowaves.left.and.right"_s;
+// Longer than a click's press and release and the host's call that follows.
+constexpr qint64 closingClickMs = 600;
 
 // The tray icon, drawn when the tray asks for it, at the size and device ratio it asks
 // for: an XEmbed tray paints it into its socket, whatever the socket's size, so nothing
@@ -103,18 +105,14 @@ StatusItemController::StatusItemController(PortStore &store, AppSettings &settin
     updatePanelHotKey();
     buildMenu();
     m_tray->setContextMenu(m_menu.get());
-    // A click that follows the previous one closely arrives as a double click.
     connect(m_tray, &QSystemTrayIcon::activated, this,
-            [this](QSystemTrayIcon::ActivationReason why) {
-                if (why == QSystemTrayIcon::Trigger || why == QSystemTrayIcon::DoubleClick)
-                    toggle();
-            });
+            [this](QSystemTrayIcon::ActivationReason why) { activated(why); });
     connect(m_panel, &PopoverPanel::hidden, this, [this] {
         m_pressWatch->stop();
         m_store.setPanelVisible(false);
     });
     connect(m_pressWatch, &Platform::PressWatch::pressedElsewhere, this,
-            &StatusItemController::hide);
+            &StatusItemController::hideOnPressElsewhere);
     connect(m_panel, &PopoverPanel::escapePressed, this, [this] { m_store.escape(); });
     m_store.closePanel = [self = QPointer(this)] {
         if (self)
@@ -170,6 +168,28 @@ void StatusItemController::toggle()
         hide();
     else
         show();
+}
+
+// A click that follows the previous one closely arrives as a double click.
+void StatusItemController::activated(int reason)
+{
+    if (reason != QSystemTrayIcon::Trigger && reason != QSystemTrayIcon::DoubleClick)
+        return;
+    // A StatusNotifierItem host, which gives no icon geometry, is another program: the
+    // press of a click on its icon hid the panel, and the activation it sends on the
+    // release is that same click. An icon in an XEmbed tray is this program's own window.
+    const bool hostOwnsIcon = m_tray->geometry().isEmpty();
+    if (hostOwnsIcon && m_sincePressHid.isValid() && m_sincePressHid.elapsed() < closingClickMs) {
+        m_sincePressHid.invalidate();
+        return;
+    }
+    toggle();
+}
+
+void StatusItemController::hideOnPressElsewhere()
+{
+    hide();
+    m_sincePressHid.start();
 }
 
 // On X11 the icon waits for a tray host that starts later and goes into it. Elsewhere an

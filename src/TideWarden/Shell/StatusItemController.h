@@ -7,6 +7,7 @@
 
 #include "SettingsNav.h"
 
+#include <QElapsedTimer>
 #include <QImage>
 #include <QKeySequence>
 #include <QObject>
@@ -69,6 +70,8 @@ public:
 
 private:
     void showIconWhereTrayRuns();
+    void activated(int reason);
+    void hideOnPressElsewhere();
     void buildMenu();
     void updateAppearance();
     void updatePanelHotKey();
@@ -81,6 +84,8 @@ private:
     PopoverPanel *m_panel;
     // While the panel is shown: a press into another program's window hides it.
     Platform::PressWatch *m_pressWatch;
+    // Since that press hid the panel.
+    QElapsedTimer m_sincePressHid;
     // While the panel holds the keyboard, the global shortcut reaches it as a key press.
     QAction *m_panelHotKey;
     QString m_shownCount;
