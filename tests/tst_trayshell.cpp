@@ -131,6 +131,11 @@ QRect mappedGeometry(WId window)
             value(u"Height"_s)};
 }
 
+QRect mappedGeometry(const QWidget *window)
+{
+    return mappedGeometry(window->winId());
+}
+
 QString describe(const QRect &rect)
 {
     return u"%1,%2 %3x%4"_s.arg(rect.x()).arg(rect.y()).arg(rect.width()).arg(rect.height());
@@ -629,9 +634,8 @@ void TrayShellTest::iconAtTheSocketsOwnSize()
                 embedded = window;
         QVERIFY(embedded);
         // trayer's sockets are a little wider than high: the tile stands in their middle.
-        QTRY_COMPARE_WITH_TIMEOUT(mappedGeometry(embedded->winId()).height(), socket, 10000);
-        const QRect tile((mappedGeometry(embedded->winId()).width() - socket) / 2, 0, socket,
-                         socket);
+        QTRY_COMPARE_WITH_TIMEOUT(mappedGeometry(embedded).height(), socket, 10000);
+        const QRect tile((mappedGeometry(embedded).width() - socket) / 2, 0, socket, socket);
         const QImage expected = StatusItemController::iconImage(socket, 1, QString(), false)
                                     .convertToFormat(QImage::Format_RGB32);
         const auto photograph = [&] {
@@ -1072,7 +1076,7 @@ void TrayShellTest::panelStaysOnScreen()
     for (const int height : {560, 640, 200, 700}) {
         m_content->setWantedHeight(height);
         QRect mapped;
-        QTRY_COMPARE((mapped = mappedGeometry(m_controller->panel()->winId())).height(), height);
+        QTRY_COMPARE((mapped = mappedGeometry(m_controller->panel())).height(), height);
         const QString where =
             u"%1 high: mapped at %2 on %3"_s.arg(height).arg(describe(mapped), describe(available));
         QVERIFY2(available.contains(mapped), qPrintable(where));
@@ -1113,7 +1117,7 @@ void TrayShellTest::realPanelStaysOnScreen()
     const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
     const auto verifyOnScreen = [&](const char *screen) {
         QRect mapped;
-        QTRY_COMPARE((mapped = mappedGeometry(panel->winId())), panel->geometry());
+        QTRY_COMPARE((mapped = mappedGeometry(panel)), panel->geometry());
         QVERIFY2(available.contains(mapped),
                  qPrintable(u"%1: mapped at %2 on %3"_s.arg(
                      QLatin1StringView(screen), describe(mapped), describe(available))));

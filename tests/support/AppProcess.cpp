@@ -18,8 +18,7 @@ AppHome::AppHome()
 bool AppHome::skipWelcome() const
 {
     QFile settings(configHome() + u"/tidewarden/settings.v1.json"_s);
-    return QDir().mkpath(configHome() + u"/tidewarden"_s) &&
-           settings.open(QIODevice::WriteOnly) &&
+    return QDir().mkpath(configHome() + u"/tidewarden"_s) && settings.open(QIODevice::WriteOnly) &&
            settings.write(R"({"hasOnboarded":true})") > 0;
 }
 
