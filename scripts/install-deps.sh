@@ -11,6 +11,10 @@ packages+=(dunst)
 packages+=(trayer xdotool)
 # The accessibility bus and the AT-SPI client (Debian's python3) that reads the widgets as a screen reader does.
 packages+=(at-spi2-core gir1.2-atspi-2.0 python3-gi)
+# The panel's watch for presses that go to other programs' windows (XInput 2 raw events).
+packages+=(libxcb-xinput-dev)
+# The nested Wayland compositor with its XWayland, and Qt's Wayland platform, of the Wayland tests.
+packages+=(weston xwayland qt6-wayland)
 for extra in "$@"; do
     case "$extra" in
         build) ;;

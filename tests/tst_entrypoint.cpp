@@ -449,11 +449,7 @@ void EntryPointTest::secondStartTogglesPanelWithoutTray()
     QVERIFY2(session.error().isEmpty(), qPrintable(session.error()));
     const AppHome &home = session.home;
     // Past the welcome window, so that the panel is the only window.
-    QVERIFY(QDir().mkpath(home.configHome() + u"/tidewarden"_s));
-    QFile settings(home.configHome() + u"/tidewarden/settings.v1.json"_s);
-    QVERIFY(settings.open(QIODevice::WriteOnly));
-    settings.write(R"({"hasOnboarded":true})");
-    settings.close();
+    QVERIFY(home.skipWelcome());
 
     AppProcess first(home.environment(u"xcb"_s));
     QCOMPARE(first.start(), QString());

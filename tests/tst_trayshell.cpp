@@ -26,6 +26,7 @@
 #include "TextToolButton.h"
 #include "ToastBar.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QCursor>
 #include <QDBusArgument>
@@ -113,10 +114,10 @@ QString trayHeight()
 }
 
 // The window's geometry as the X server has it mapped, from xwininfo.
-QRect mappedGeometry(const QWidget *window)
+QRect mappedGeometry(WId window)
 {
     QProcess tool;
-    tool.start(u"xwininfo"_s, {u"-id"_s, QString::number(window->winId())});
+    tool.start(u"xwininfo"_s, {u"-id"_s, QString::number(window)});
     if (!tool.waitForFinished(10000) || tool.exitCode() != 0)
         return {};
     const auto value =
@@ -128,6 +129,11 @@ QRect mappedGeometry(const QWidget *window)
         };
     return {value(u"Absolute upper-left X"_s), value(u"Absolute upper-left Y"_s), value(u"Width"_s),
             value(u"Height"_s)};
+}
+
+QRect mappedGeometry(const QWidget *window)
+{
+    return mappedGeometry(window->winId());
 }
 
 QString describe(const QRect &rect)
@@ -214,6 +220,18 @@ private:
 
 // The stand-in of the "sni" runs.
 const WatcherStandIn *statusNotifierWatcher = nullptr;
+
+// Records the actions that a notification server reports as invoked.
+class ActionRecorder : public QObject
+{
+    Q_OBJECT
+
+public:
+    QStringList keys;
+
+public slots:
+    void record(uint, const QString &key) { keys.append(key); }
+};
 
 // Plays a compositing manager: owns the selection _NET_WM_CM_S0 while it lives, on a
 // connection of its own, as a compositor that starts does.
@@ -456,11 +474,15 @@ private slots:
     void iconAtTheSocketsOwnSize_data();
     void iconAtTheSocketsOwnSize();
     void iconTilesForAStatusNotifierHost();
+    void clickOnAStatusNotifierIconClosesThePanel();
     void clickTogglesPanelUnderIcon();
     void escapeHidesPanel();
     void clickElsewhereHidesPanel();
     void panelShownAgainAtOnceStaysOpen();
     void focusToAnotherProgramHidesPanel();
+    void noticeOverPanelTakesItsClick();
+    void panelIsAnAccessibleWindowOfTheApplication();
+    void panelStaysOutOfTheTaskbar();
     void contextMenuEntries();
     void rightClickKeepsPanel();
     void panelFollowsContentHeight();
@@ -476,6 +498,7 @@ private slots:
     void hoverEndsWhereThePointerIsNot();
 
 private:
+    void rerunWithStatusNotifierHost();
     QPoint iconCentre() const { return m_controller->trayIcon()->geometry().center(); }
     void openPanel();
     // Opens the app's panel at `pointer`, by the hot key's path.
@@ -643,25 +666,29 @@ void TrayShellTest::iconAtTheSocketsOwnSize()
              output.constData());
 }
 
+// Runs the current test function in a child run of this program with the stand-in host.
+void TrayShellTest::rerunWithStatusNotifierHost()
+{
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QString::fromLatin1(trayEdgeVariable), u"sni"_s);
+    child.setProcessEnvironment(environment);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QCoreApplication::applicationFilePath(),
+                {QString::fromLatin1(QTest::currentTestFunction())});
+    QVERIFY(child.waitForFinished(60000));
+    const QByteArray output = child.readAll();
+    QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0,
+             output.constData());
+}
+
 // A StatusNotifierItem host is sent the icon as a list of pictures to choose from, and
 // scales the one it picks: the list holds the tiles of trayer's sizes at 1, 1.5 and 2,
 // each drawn at its own size. A child run of this program with the stand-in host.
 void TrayShellTest::iconTilesForAStatusNotifierHost()
 {
-    if (trayEdge() != u"sni"_s) {
-        QProcess child;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QString::fromLatin1(trayEdgeVariable), u"sni"_s);
-        child.setProcessEnvironment(environment);
-        child.setProcessChannelMode(QProcess::MergedChannels);
-        child.start(QCoreApplication::applicationFilePath(),
-                    {QString::fromLatin1(QTest::currentTestFunction())});
-        QVERIFY(child.waitForFinished(60000));
-        const QByteArray output = child.readAll();
-        QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0,
-                 output.constData());
-        return;
-    }
+    if (trayEdge() != u"sni"_s)
+        return rerunWithStatusNotifierHost();
     QTRY_VERIFY_WITH_TIMEOUT(!statusNotifierWatcher->watcher().firstItem().first.isEmpty(), 10000);
     const auto [service, path] = statusNotifierWatcher->watcher().firstItem();
     BusClient reader(qEnvironmentVariable("DBUS_SESSION_BUS_ADDRESS"));
@@ -697,6 +724,50 @@ void TrayShellTest::iconTilesForAStatusNotifierHost()
         QCOMPARE(tiles.value(side), StatusItemController::iconImage(side, 1, QString(), false)
                                         .convertToFormat(QImage::Format_ARGB32));
     }
+}
+
+// A StatusNotifierItem host is another program: a click on its icon presses into its
+// window, then activates the item on the release. The click that closes the panel does
+// not open it again.
+void TrayShellTest::clickOnAStatusNotifierIconClosesThePanel()
+{
+    if (trayEdge() != u"sni"_s)
+        return rerunWithStatusNotifierHost();
+    QTRY_VERIFY_WITH_TIMEOUT(!statusNotifierWatcher->watcher().firstItem().first.isEmpty(), 10000);
+    const auto [service, path] = statusNotifierWatcher->watcher().firstItem();
+    BusClient host(qEnvironmentVariable("DBUS_SESSION_BUS_ADDRESS"));
+    // The host's bar at the top of the screen, a window of its own connection.
+    xcb_connection_t *bar = xcb_connect(nullptr, nullptr);
+    const auto closeBar = qScopeGuard([bar] { xcb_disconnect(bar); });
+    const xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(bar)).data;
+    const xcb_window_t window = xcb_generate_id(bar);
+    const quint32 overrideRedirect = 1;
+    xcb_create_window(bar, XCB_COPY_FROM_PARENT, window, screen->root, 0, 0, 1280, 24, 0,
+                      XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, XCB_CW_OVERRIDE_REDIRECT,
+                      &overrideRedirect);
+    xcb_map_window(bar, window);
+    xcb_flush(bar);
+    const QPoint icon(1200, 12);
+    const auto click = [&] {
+        QCOMPARE(clickAt(icon), QString());
+        QDBusMessage activate = QDBusMessage::createMethodCall(
+            service, path, u"org.kde.StatusNotifierItem"_s, u"Activate"_s);
+        activate << icon.x() << icon.y();
+        // The item answers on this thread: a blocking call would wait for itself.
+        const QDBusPendingCall pending = host.bus().asyncCall(activate);
+        QTRY_VERIFY_WITH_TIMEOUT(pending.isFinished(), 10000);
+    };
+
+    click();
+    QTRY_VERIFY(m_controller->isPanelVisible());
+    QVERIFY(QTest::qWaitForWindowExposed(m_controller->panel()));
+    QVERIFY(!m_controller->panel()->geometry().contains(icon));
+    click();
+    QVERIFY(!m_controller->isPanelVisible());
+    QVERIFY(!m_store->panelVisible());
+    // And the next click opens it again.
+    click();
+    QTRY_VERIFY(m_controller->isPanelVisible());
 }
 
 void TrayShellTest::clickTogglesPanelUnderIcon()
@@ -796,6 +867,110 @@ void TrayShellTest::focusToAnotherProgramHidesPanel()
     QVERIFY(!m_store->panelVisible());
     QCOMPARE(QGuiApplication::applicationState(), Qt::ApplicationInactive);
     xcb_disconnect(other);
+}
+
+// A real notification server's notice that stands over the open panel (dunst at the top
+// right, where the panel hangs under a top tray) gets a click on it: its action reaches
+// the program that posted it, and the panel, whose program was not clicked, hides.
+void TrayShellTest::noticeOverPanelTakesItsClick()
+{
+    if (trayEdge() != u"top"_s)
+        QSKIP("needs the panel under a tray at the top");
+    const QString dunst = QStandardPaths::findExecutable(u"dunst"_s);
+    QVERIFY2(!dunst.isEmpty(), "dunst is not installed (scripts/install-deps.sh installs it)");
+    const QTemporaryDir config;
+    QFile dunstrc(config.filePath(u"dunstrc"_s));
+    QVERIFY(dunstrc.open(QIODevice::WriteOnly));
+    dunstrc.write("[global]\n    origin = top-right\n    offset = 10x40\n    width = 300\n"
+                  "    height = 150\n    mouse_left_click = do_action, close_current\n");
+    dunstrc.close();
+    BackgroundProgram server(dunst, {u"-config"_s, dunstrc.fileName()});
+    QVERIFY2(server.error().isEmpty(), qPrintable(server.error()));
+
+    openPanel();
+    // The program that posts the notice, with a connection of its own.
+    BusClient poster(qEnvironmentVariable("DBUS_SESSION_BUS_ADDRESS"));
+    ActionRecorder invoked;
+    QVERIFY(poster.bus().connect(u"org.freedesktop.Notifications"_s,
+                                 u"/org/freedesktop/Notifications"_s,
+                                 u"org.freedesktop.Notifications"_s, u"ActionInvoked"_s, &invoked,
+                                 SLOT(record(uint, QString))));
+    QDBusMessage notify = QDBusMessage::createMethodCall(
+        u"org.freedesktop.Notifications"_s, u"/org/freedesktop/Notifications"_s,
+        u"org.freedesktop.Notifications"_s, u"Notify"_s);
+    notify << u"recorder"_s << 0u << QString() << u"Port 3000 is free"_s
+           << u"A click here runs the default action."_s << QStringList{u"default"_s, u"Open"_s}
+           << QVariantMap() << 0;
+    QDBusMessage reply;
+    QTRY_VERIFY_WITH_TIMEOUT(
+        (reply = poster.bus().call(notify)).type() == QDBusMessage::ReplyMessage, 10000);
+
+    QString found;
+    QTRY_VERIFY_WITH_TIMEOUT(
+        !(found =
+              [] {
+                  QProcess search;
+                  search.start(u"xdotool"_s,
+                               {u"search"_s, u"--onlyvisible"_s, u"--classname"_s, u"Dunst"_s});
+                  search.waitForFinished(10000);
+                  return QString::fromLocal8Bit(search.readAllStandardOutput()).trimmed();
+              }())
+             .isEmpty(),
+        10000);
+    const QRect notice = mappedGeometry(found.section(u'\n', 0, 0).toULong());
+    const QRect panel = m_controller->panel()->geometry();
+    const QRect both = notice.intersected(panel);
+    QVERIFY2(!both.isEmpty(),
+             qPrintable(u"notice %1, panel %2"_s.arg(describe(notice), describe(panel))));
+    QVERIFY(m_controller->isPanelVisible());
+
+    QCOMPARE(clickAt(both.center()), QString());
+    QTRY_COMPARE_WITH_TIMEOUT(invoked.keys, QStringList{u"default"_s}, 10000);
+    QTRY_VERIFY(!m_controller->isPanelVisible());
+    QVERIFY(!m_store->panelVisible());
+}
+
+// Screen readers find the open panel among the application's windows.
+void TrayShellTest::panelIsAnAccessibleWindowOfTheApplication()
+{
+    openPanel();
+    QAccessibleInterface *application = QAccessible::queryAccessibleInterface(qApp);
+    QVERIFY(application);
+    QList<QObject *> windows;
+    for (int i = 0; i < application->childCount(); ++i) {
+        if (QAccessibleInterface *child = application->child(i))
+            windows.append(child->object());
+    }
+    QVERIFY(windows.contains(m_controller->panel()));
+    QAccessibleInterface *panel = QAccessible::queryAccessibleInterface(m_controller->panel());
+    QCOMPARE(panel->parent(), application);
+    QCOMPARE(panel->text(QAccessible::Name), u"Tide Warden"_s);
+}
+
+// A window that the window manager manages (no override-redirect), above the others, with
+// no entry in taskbars and pagers at every opening (a window manager forgets the state of
+// a hidden window), and transient for no window (XWayland's window manager in weston
+// shows nothing of a window transient for one it does not know).
+void TrayShellTest::panelStaysOutOfTheTaskbar()
+{
+    for (int opening = 0; opening < 2; ++opening) {
+        openPanel();
+        const QString id = QString::number(m_controller->panel()->winId());
+        QProcess xprop;
+        xprop.start(u"xprop"_s, {u"-id"_s, id, u"_NET_WM_STATE"_s, u"WM_TRANSIENT_FOR"_s});
+        QVERIFY(xprop.waitForFinished(10000));
+        const QString properties = QString::fromLocal8Bit(xprop.readAllStandardOutput());
+        for (const QString &state : {u"_NET_WM_STATE_SKIP_TASKBAR"_s, u"_NET_WM_STATE_SKIP_PAGER"_s,
+                                     u"_NET_WM_STATE_ABOVE"_s})
+            QVERIFY2(properties.contains(state), qPrintable(properties));
+        QVERIFY2(properties.contains(u"WM_TRANSIENT_FOR:  not found"_s), qPrintable(properties));
+        QProcess xwininfo;
+        xwininfo.start(u"xwininfo"_s, {u"-id"_s, id});
+        QVERIFY(xwininfo.waitForFinished(10000));
+        QVERIFY(xwininfo.readAllStandardOutput().contains("Override Redirect State: no"));
+        m_controller->hide();
+        QTRY_VERIFY(!m_controller->isPanelVisible());
+    }
 }
 
 void TrayShellTest::contextMenuEntries()

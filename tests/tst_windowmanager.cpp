@@ -664,7 +664,8 @@ void WindowManagerTest::settingsWindowHidesPanel()
     else
         delegate->store()->showSettings();
     QVERIFY(delegate->windows()->settingsWindow()->isVisible());
-    QVERIFY(!delegate->statusController()->isPanelVisible());
+    // The panel hides once the window system's events of the focus change are handled.
+    QTRY_VERIFY(!delegate->statusController()->isPanelVisible());
     QVERIFY(!delegate->store()->panelVisible());
 }
 

@@ -15,6 +15,13 @@ AppHome::AppHome()
         m_error = u"cannot prepare the home folder %1"_s.arg(m_folder.path());
 }
 
+bool AppHome::skipWelcome() const
+{
+    QFile settings(configHome() + u"/tidewarden/settings.v1.json"_s);
+    return QDir().mkpath(configHome() + u"/tidewarden"_s) && settings.open(QIODevice::WriteOnly) &&
+           settings.write(R"({"hasOnboarded":true})") > 0;
+}
+
 QProcessEnvironment AppHome::environment(const QString &platform) const
 {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();

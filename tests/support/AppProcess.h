@@ -21,6 +21,9 @@ public:
     QString path() const { return m_folder.path(); }
     QString configHome() const { return m_folder.path() + QStringLiteral("/config"); }
     QString runtimeDir() const { return m_folder.path() + QStringLiteral("/runtime"); }
+    // Writes settings of a user who is past the welcome window, so that a start shows no
+    // window; false when they cannot be written.
+    bool skipWelcome() const;
     // The environment the executable runs in; `platform` is its QT_QPA_PLATFORM.
     QProcessEnvironment environment(const QString &platform = QStringLiteral("offscreen")) const;
 

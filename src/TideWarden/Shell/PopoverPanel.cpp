@@ -1,11 +1,14 @@
 #include "PopoverPanel.h"
 
 #include "ContentFit.h"
+#include "InputFocus.h"
 #include "Theme.h"
+#include "WindowHints.h"
 #include "WindowShape.h"
 
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QWindow>
 
 using namespace Qt::StringLiterals;
 
@@ -15,15 +18,15 @@ namespace {
 constexpr int initialHeight = 300;
 }
 
+// A plain top-level window: Qt makes a tool window transient for its hidden group
+// leader, which weston's XWayland window manager cannot show.
 PopoverPanel::PopoverPanel(QWidget *content)
-    : QWidget(nullptr, Qt::Popup | Qt::FramelessWindowHint), m_content(content)
+    : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint),
+      m_content(content)
 {
     setObjectName(u"popoverPanel"_s);
     setWindowTitle(u"Tide Warden"_s);
     setAttribute(Qt::WA_TranslucentBackground);
-    // The click outside that closes the panel must not reach the tray icon as well,
-    // which would open it again at once.
-    setAttribute(Qt::WA_NoMouseReplay);
     m_content->setParent(this);
     // The content paints the panel's ground; the shape rounds it and draws its edge.
     new Views::WindowShape(cornerRadius, Views::Theme::popoverFill, Views::Color::primary(0.15),
@@ -31,6 +34,9 @@ PopoverPanel::PopoverPanel(QWidget *content)
     resize(panelWidth, initialHeight);
     m_fit = new ContentFit(m_content, this, panelWidth, [this](int height) { fitHeight(height); });
     m_fit->check();
+    // Not the widget's activation: Qt counts a window that was hidden and shown again at
+    // once as inactive, although the window system gave it the focus back.
+    connect(qApp, &QGuiApplication::focusWindowChanged, this, &PopoverPanel::followFocus);
 }
 
 void PopoverPanel::showAt(Placement place)
@@ -38,6 +44,8 @@ void PopoverPanel::showAt(Placement place)
     m_place = std::move(place);
     m_fit->check();
     move(m_place(size()));
+    winId();
+    Platform::WindowHints::skipTaskbar(*windowHandle());
     show();
     raise();
     activateWindow();
@@ -66,29 +74,29 @@ void PopoverPanel::hideEvent(QHideEvent *event)
     emit hidden();
 }
 
-// Hiding the panel costs the application its focus, but X reports that only a moment
-// later, and Qt holds the report back awaiting a focus-in. A panel shown again within
-// that moment can meet the late report before its own focus: the application turns
-// inactive, which closes every popup, and active again at once with the panel focused.
-// So a close while the application is inactive waits until the window system's pending
-// events are handled, and is taken when the application is still inactive then.
-void PopoverPanel::closeEvent(QCloseEvent *event)
+// Qt's view of the focus lags behind the X server's: hiding the panel costs the program
+// its focus, which Qt hears of only after the panel was shown again, and a menu of the
+// program's own that opens over the panel (the tray icon's) takes the keyboard only for
+// as long as it is open, and gives it back a moment after it closed. Either time the
+// focus seems to leave the panel and comes back. So where the X server can be asked, it
+// decides whether the panel has lost the focus; elsewhere the focus that Qt has once the
+// window system's pending events are handled.
+void PopoverPanel::followFocus(QWindow *focus)
 {
-    if (QGuiApplication::applicationState() == Qt::ApplicationActive) {
-        QWidget::closeEvent(event);
+    if (!isVisible() || focus == windowHandle() || m_hideDeferred)
         return;
-    }
-    event->ignore();
-    if (!m_closeDeferred) {
-        m_closeDeferred = true;
-        QMetaObject::invokeMethod(this, &PopoverPanel::hideUnlessActive, Qt::QueuedConnection);
-    }
+    m_hideDeferred = true;
+    QMetaObject::invokeMethod(this, &PopoverPanel::hideUnlessFocused, Qt::QueuedConnection);
 }
 
-void PopoverPanel::hideUnlessActive()
+void PopoverPanel::hideUnlessFocused()
 {
-    m_closeDeferred = false;
-    if (QGuiApplication::applicationState() != Qt::ApplicationActive)
+    m_hideDeferred = false;
+    if (!isVisible())
+        return;
+    const bool focused = Platform::InputFocus::isFocused(*windowHandle())
+                             .value_or(QGuiApplication::focusWindow() == windowHandle());
+    if (!focused)
         hide();
 }
 

@@ -1,10 +1,11 @@
 #pragma once
 
-// The panel that drops down from the tray icon: a frameless, translucent popup window
-// with painted rounded corners and no taskbar entry. It holds the popover's content at a
-// fixed width and follows the content's height, placed again at every height (under a
-// tray at the top its top edge stays, above one at the bottom its bottom edge). Like any
-// popup it closes on a click outside it and when another window takes the focus.
+// The panel that drops down from the tray icon: a frameless, translucent top-level window
+// that stays above the others, with painted rounded corners and no taskbar entry. It
+// holds the popover's content at a fixed width and follows the content's height, placed
+// again at every height (under a tray at the top its top edge stays, above one at the
+// bottom its bottom edge). It takes the keyboard as any window does and grabs nothing, so
+// other programs' windows keep their clicks; it hides when it loses the focus.
 
 #include <QWidget>
 
@@ -41,17 +42,17 @@ signals:
 protected:
     void resizeEvent(QResizeEvent *event) override;
     void hideEvent(QHideEvent *event) override;
-    void closeEvent(QCloseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
     void fitHeight(int height);
-    void hideUnlessActive();
+    void followFocus(QWindow *focus);
+    void hideUnlessFocused();
 
     QWidget *m_content;
     ContentFit *m_fit;
     Placement m_place;
-    bool m_closeDeferred = false;
+    bool m_hideDeferred = false;
 };
 
 } // namespace TideWarden

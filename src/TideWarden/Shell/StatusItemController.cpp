@@ -6,6 +6,7 @@
 #include "PanelPlacement.h"
 #include "PopoverPanel.h"
 #include "PortStore.h"
+#include "PressWatch.h"
 #include "Theme.h"
 
 #include <QAction>
@@ -13,7 +14,6 @@
 #include <QCursor>
 #include <QIconEngine>
 #include <QMenu>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
 #include <QSystemTrayIcon>
@@ -28,6 +28,8 @@ using namespace Qt::StringLiterals;
 
 const QColor edgeColor = QColor(0x2E4A70);
 const QString markSymbol = u"dot.radiowaves.left.and.right"_s;
+// Longer than a click's press and release and the host's call that follows.
+constexpr qint64 closingClickMs = 600;
 
 // The tray icon, drawn when the tray asks for it, at the size and device ratio it asks
 // for: an XEmbed tray paints it into its socket, whatever the socket's size, so nothing
@@ -93,7 +95,7 @@ StatusItemController::StatusItemController(PortStore &store, AppSettings &settin
     : QObject(parent), m_store(store), m_settings(settings),
       m_showSettings(std::move(showSettings)), m_tray(new QSystemTrayIcon(this)),
       m_menu(std::make_unique<QMenu>()), m_panel(new PopoverPanel(content)),
-      m_panelHotKey(new QAction(m_panel))
+      m_pressWatch(new Platform::PressWatch(this)), m_panelHotKey(new QAction(m_panel))
 {
     m_panel->addAction(m_panelHotKey);
     // A held shortcut opened the panel once; its repeats must not close it again.
@@ -103,14 +105,14 @@ StatusItemController::StatusItemController(PortStore &store, AppSettings &settin
     updatePanelHotKey();
     buildMenu();
     m_tray->setContextMenu(m_menu.get());
-    m_panel->installEventFilter(this);
-    // A click that follows the previous one closely arrives as a double click.
     connect(m_tray, &QSystemTrayIcon::activated, this,
-            [this](QSystemTrayIcon::ActivationReason why) {
-                if (why == QSystemTrayIcon::Trigger || why == QSystemTrayIcon::DoubleClick)
-                    toggle();
-            });
-    connect(m_panel, &PopoverPanel::hidden, this, [this] { m_store.setPanelVisible(false); });
+            [this](QSystemTrayIcon::ActivationReason why) { activated(why); });
+    connect(m_panel, &PopoverPanel::hidden, this, [this] {
+        m_pressWatch->stop();
+        m_store.setPanelVisible(false);
+    });
+    connect(m_pressWatch, &Platform::PressWatch::pressedElsewhere, this,
+            &StatusItemController::hideOnPressElsewhere);
     connect(m_panel, &PopoverPanel::escapePressed, this, [this] { m_store.escape(); });
     m_store.closePanel = [self = QPointer(this)] {
         if (self)
@@ -123,7 +125,7 @@ StatusItemController::StatusItemController(PortStore &store, AppSettings &settin
             &StatusItemController::updateAppearance);
     connect(&m_settings, &AppSettings::dataChanged, this, &StatusItemController::updateAppearance);
     updateAppearance();
-    m_tray->show();
+    showIconWhereTrayRuns();
 }
 
 StatusItemController::~StatusItemController()
@@ -152,6 +154,7 @@ void StatusItemController::show()
             m_panel->isVisible() ? std::optional(m_panel->y()) : std::nullopt;
         return PanelPlacement::topLeft(icon, pointer, available, size, shownTop);
     });
+    m_pressWatch->start();
 }
 
 void StatusItemController::hide()
@@ -167,21 +170,34 @@ void StatusItemController::toggle()
         show();
 }
 
-// While the panel is open it holds the pointer, so a click on the tray icon reaches the
-// panel as a click outside it, which would close the panel and never get to the icon. A
-// right click there opens the menu instead, over the panel, which stays as it is.
-bool StatusItemController::eventFilter(QObject *watched, QEvent *event)
+// A click that follows the previous one closely arrives as a double click.
+void StatusItemController::activated(int reason)
 {
-    if (watched == m_panel && event->type() == QEvent::MouseButtonPress) {
-        const auto *press = static_cast<QMouseEvent *>(event);
-        const QPoint at = press->globalPosition().toPoint();
-        if (press->button() == Qt::RightButton && m_tray->isVisible() &&
-            m_tray->geometry().contains(at) && !m_panel->geometry().contains(at)) {
-            m_menu->popup(at);
-            return true;
-        }
+    if (reason != QSystemTrayIcon::Trigger && reason != QSystemTrayIcon::DoubleClick)
+        return;
+    // A StatusNotifierItem host, which gives no icon geometry, is another program: the
+    // press of a click on its icon hid the panel, and the activation it sends on the
+    // release is that same click. An icon in an XEmbed tray is this program's own window.
+    const bool hostOwnsIcon = m_tray->geometry().isEmpty();
+    if (hostOwnsIcon && m_sincePressHid.isValid() && m_sincePressHid.elapsed() < closingClickMs) {
+        m_sincePressHid.invalidate();
+        return;
     }
-    return QObject::eventFilter(watched, event);
+    toggle();
+}
+
+void StatusItemController::hideOnPressElsewhere()
+{
+    hide();
+    m_sincePressHid.start();
+}
+
+// On X11 the icon waits for a tray host that starts later and goes into it. Elsewhere an
+// icon shown without a tray only draws a warning, and the tray is looked for once a run.
+void StatusItemController::showIconWhereTrayRuns()
+{
+    if (QGuiApplication::platformName() == u"xcb"_s || QSystemTrayIcon::isSystemTrayAvailable())
+        m_tray->show();
 }
 
 void StatusItemController::buildMenu()

@@ -3,10 +3,11 @@
 // The program's presence in the system tray: the tray icon (the app's mark, the listener
 // count where the settings ask for it, an amber dot when something needs a look) with its
 // menu, and the panel that a left click opens under it. Without a tray host the icon is
-// simply not shown; the panel still opens through the hot key and a second start.
+// not shown; the panel still opens through the hot key and a second start.
 
 #include "SettingsNav.h"
 
+#include <QElapsedTimer>
 #include <QImage>
 #include <QKeySequence>
 #include <QObject>
@@ -18,6 +19,10 @@
 class QAction;
 class QMenu;
 class QSystemTrayIcon;
+
+namespace Platform {
+class PressWatch;
+}
 
 namespace TideWarden {
 
@@ -63,10 +68,10 @@ public:
     // The global shortcut as a key sequence; empty for none, or a key a PC keyboard lacks.
     static QKeySequence keySequence(const std::optional<HotKeyCombo> &combo);
 
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
-
 private:
+    void showIconWhereTrayRuns();
+    void activated(int reason);
+    void hideOnPressElsewhere();
     void buildMenu();
     void updateAppearance();
     void updatePanelHotKey();
@@ -77,6 +82,10 @@ private:
     QSystemTrayIcon *m_tray;
     std::unique_ptr<QMenu> m_menu;
     PopoverPanel *m_panel;
+    // While the panel is shown: a press into another program's window hides it.
+    Platform::PressWatch *m_pressWatch;
+    // Since that press hid the panel.
+    QElapsedTimer m_sincePressHid;
     // While the panel holds the keyboard, the global shortcut reaches it as a key press.
     QAction *m_panelHotKey;
     QString m_shownCount;
