@@ -15,8 +15,16 @@ __attribute__((used, visibility("default"))) const char *__ubsan_default_options
 {
     return TIDEWARDEN_REPORT_OPTIONS;
 }
+// The list of suppressions used would itself be a report file.
 __attribute__((used, visibility("default"))) const char *__lsan_default_options()
 {
-    return TIDEWARDEN_REPORT_OPTIONS;
+    return TIDEWARDEN_REPORT_OPTIONS ":print_suppressions=0";
+}
+// Qt's Wayland platform plugin leaves objects of libwayland-client for the process's end to
+// take back; the library is not ours and not instrumented, so a leak reported wholly inside
+// it says nothing of this code.
+__attribute__((used, visibility("default"))) const char *__lsan_default_suppressions()
+{
+    return "leak:libwayland-client.so\n";
 }
 }
