@@ -50,7 +50,7 @@ run: install
 snapshots: deps
 	$(CONFIGURE)
 	cmake --build $(BUILD_DIR) -j $(JOBS) --target tidewarden
-	scripts/render-snapshots.sh $(BUILD_DIR)/src/TideWarden/tidewarden docs/screenshots
+	scripts/render-snapshots.sh $(BUILD_DIR)/src/tidewarden/tidewarden docs/screenshots
 
 test: build
 	cd $(BUILD_DIR) && ctest $(CTEST_FLAGS)
