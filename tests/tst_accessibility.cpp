@@ -492,10 +492,10 @@ void AccessibilityTest::panelKeyboardIsFollowedOnTheBus()
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
     TideWarden::SettingsData data;
     data.hasOnboarded = true;
-    TideWarden::AppDelegate app(data,
-                                {false, QCoreApplication::applicationFilePath(), fixedMachine()});
+    TideWarden::Shell::AppDelegate app(
+        data, {false, QCoreApplication::applicationFilePath(), fixedMachine()});
     app.launch();
-    TideWarden::StatusItemController &tray = *app.statusController();
+    TideWarden::Shell::StatusItemController &tray = *app.statusController();
     AtspiEvents events(desktop->accessibility, 120, QCoreApplication::applicationPid(),
                        {u"object:state-changed:focused"_s});
     QVERIFY2(events.error().isEmpty(), qPrintable(events.error()));
@@ -541,8 +541,8 @@ void AccessibilityTest::toastIsReadOutAsItComes()
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
     TideWarden::SettingsData data;
     data.hasOnboarded = true;
-    TideWarden::AppDelegate app(data,
-                                {false, QCoreApplication::applicationFilePath(), fixedMachine()});
+    TideWarden::Shell::AppDelegate app(
+        data, {false, QCoreApplication::applicationFilePath(), fixedMachine()});
     app.launch();
     // Names too, as a screen reader follows them, so that the client reads the newer text.
     AtspiEvents events(

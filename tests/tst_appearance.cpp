@@ -22,12 +22,12 @@
 #include <memory>
 
 using namespace Qt::StringLiterals;
-using Platform::ColorScheme;
-using Platform::ColorSchemeWatcher;
+using TideWarden::Platform::ColorScheme;
+using TideWarden::Platform::ColorSchemeWatcher;
 using TideWarden::Views::Scheme;
 namespace Appearance = TideWarden::Views::Appearance;
 
-Q_DECLARE_METATYPE(Platform::ColorScheme)
+Q_DECLARE_METATYPE(TideWarden::Platform::ColorScheme)
 
 namespace {
 

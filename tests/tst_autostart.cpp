@@ -5,7 +5,7 @@
 
 #include <QtTest>
 
-using namespace Platform;
+using namespace TideWarden::Platform;
 using namespace Qt::StringLiterals;
 
 class AutostartTest : public QObject

@@ -12,6 +12,7 @@
 
 using namespace TideWarden;
 using namespace TideWardenKit;
+namespace DemoData = TideWarden::Snapshot::DemoData;
 using namespace Qt::StringLiterals;
 
 class DemoDataTest : public QObject

@@ -10,7 +10,7 @@
 using namespace Qt::StringLiterals;
 using TideWarden::AppChoice;
 namespace AppCatalog = TideWarden::AppCatalog;
-namespace DesktopEntries = Platform::DesktopEntries;
+namespace DesktopEntries = TideWarden::Platform::DesktopEntries;
 
 // Entries are written into a user data folder and a system data folder, which the XDG
 // variables point at, so the machine's own applications never take part.

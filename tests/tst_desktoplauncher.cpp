@@ -7,8 +7,8 @@
 #include <QTest>
 
 using namespace Qt::StringLiterals;
-namespace DesktopLauncher = Platform::DesktopLauncher;
-using Platform::DesktopEntries::Entry;
+namespace DesktopLauncher = TideWarden::Platform::DesktopLauncher;
+using TideWarden::Platform::DesktopEntries::Entry;
 
 // Entries live in a temporary XDG data folder. Their Exec line runs a small script that
 // records its working directory and every argument it receives, so each test sees exactly

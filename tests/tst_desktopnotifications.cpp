@@ -13,8 +13,9 @@
 #include <QtTest>
 
 using namespace Qt::StringLiterals;
-using Platform::DesktopNotifications;
-using Platform::Notification;
+using TideWarden::Platform::DesktopNotifications;
+using TideWarden::Platform::Notification;
+using TideWarden::Platform::SleepSignal;
 
 namespace {
 
@@ -230,8 +231,8 @@ void DesktopNotificationsTest::sleepIsBelievedOnlyFromLogind()
     BusClient logind(bus.address());
     QVERIFY(logind.bus().registerService(u"org.freedesktop.login1"_s));
     BusClient client(bus.address());
-    Platform::SleepSignal sleep(client.bus());
-    QSignalSpy aboutToSleep(&sleep, &Platform::SleepSignal::aboutToSleep);
+    SleepSignal sleep(client.bus());
+    QSignalSpy aboutToSleep(&sleep, &SleepSignal::aboutToSleep);
 
     const auto prepare = [](bool starting) {
         auto signal =

@@ -26,7 +26,7 @@
 using namespace Qt::StringLiterals;
 using TideWarden::GlobalHotKey;
 using TideWarden::HotKeyCombo;
-namespace Keyboard = Platform::Keyboard;
+namespace Keyboard = TideWarden::Platform::Keyboard;
 
 namespace {
 
@@ -230,7 +230,7 @@ class HotKeyTest : public QObject
 
     // The shortcut held until the panel has answered it, the way a hand lets go only after
     // the panel has appeared (and taken the keyboard) or gone.
-    void pressUntilPanelIs(const TideWarden::StatusItemController &tray, bool shown)
+    void pressUntilPanelIs(const TideWarden::Shell::StatusItemController &tray, bool shown)
     {
         m_typist.press(ctrlAltP);
         const bool answered = QTest::qWaitFor([&] { return tray.isPanelVisible() == shown; }) &&
@@ -361,7 +361,7 @@ private slots:
     {
         const QTemporaryDir config;
         const auto app = launchedApp(config);
-        const TideWarden::StatusItemController &tray = *app->statusController();
+        const TideWarden::Shell::StatusItemController &tray = *app->statusController();
         for (int press = 0; press < 6; ++press) {
             const bool shown = press % 2 == 0;
             pressUntilPanelIs(tray, shown);
@@ -382,7 +382,7 @@ private slots:
     {
         const QTemporaryDir config;
         const auto app = launchedApp(config);
-        const TideWarden::StatusItemController &tray = *app->statusController();
+        const TideWarden::Shell::StatusItemController &tray = *app->statusController();
         QSignalSpy visibility(app->store(), &TideWarden::PortStore::panelVisibleChanged);
         for (const bool shown : {true, false}) {
             m_typist.press(ctrlAltP);

@@ -9,7 +9,7 @@
 
 using namespace Qt::StringLiterals;
 using TideWarden::HotKeyCombo;
-namespace Keyboard = Platform::Keyboard;
+namespace Keyboard = TideWarden::Platform::Keyboard;
 
 Q_DECLARE_METATYPE(std::optional<Keyboard::X11Key>)
 Q_DECLARE_METATYPE(std::optional<quint32>)

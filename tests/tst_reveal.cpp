@@ -74,7 +74,7 @@ private slots:
                                            QDBusConnection::ExportAllSlots));
             QVERIFY(service.registerService(u"org.freedesktop.FileManager1"_s));
         }
-        Platform::FileManager::reveal(shownFolder);
+        TideWarden::Platform::FileManager::reveal(shownFolder);
         QTRY_COMPARE(
             fileManager.shown,
             (QList<QStringList>{{QUrl::fromLocalFile(shownFolder).toString(QUrl::FullyEncoded)}}));
@@ -84,7 +84,7 @@ private slots:
 
         // Replies come back in order, so once the second one has been handled the first
         // has too: only the folder nobody could show was opened.
-        Platform::FileManager::reveal(openedFolder);
+        TideWarden::Platform::FileManager::reveal(openedFolder);
         QTRY_COMPARE(m_opener.opened, QList<QUrl>{QUrl::fromLocalFile(openedFolder)});
         QCOMPARE(fileManager.shown.size(), 1);
     }

@@ -348,7 +348,7 @@ void SnapshotTest::aboutShowsAReleaseBuild()
 {
     Views::Appearance::apply(Views::Scheme::light);
     AppSettings settings(SettingsData(), false);
-    const std::unique_ptr<PortStore> store = DemoData::store(settings);
+    const std::unique_ptr<PortStore> store = Snapshot::DemoData::store(settings);
     SettingsNav nav;
     nav.setTab(SettingsTab::about);
     QTemporaryDir folder;

@@ -8,6 +8,7 @@
 #include <QtTest>
 
 using namespace TideWarden;
+using namespace TideWarden::Shell;
 using namespace Qt::StringLiterals;
 
 Q_DECLARE_METATYPE(std::optional<int>)

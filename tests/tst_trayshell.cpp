@@ -52,6 +52,7 @@
 #include <cstdlib>
 
 using namespace TideWarden;
+using namespace TideWarden::Shell;
 using namespace Qt::StringLiterals;
 
 namespace {

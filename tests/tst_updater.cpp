@@ -23,7 +23,8 @@
 
 using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;
-namespace UpdateFeed = Platform::UpdateFeed;
+using namespace TideWarden;
+namespace UpdateFeed = TideWarden::Platform::UpdateFeed;
 
 Q_DECLARE_METATYPE(std::optional<UpdateFeed::Release>)
 

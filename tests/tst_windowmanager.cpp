@@ -30,6 +30,7 @@
 #include <QtTest>
 
 using namespace TideWarden;
+using namespace TideWarden::Shell;
 using namespace Qt::StringLiterals;
 
 namespace {

@@ -22,11 +22,11 @@
 #include <QObject>
 #include <QPointer>
 
-namespace Platform {
+namespace TideWarden::Platform {
 class DesktopNotifications;
 class SleepSignal;
 struct Notification;
-} // namespace Platform
+} // namespace TideWarden::Platform
 
 namespace TideWarden {
 

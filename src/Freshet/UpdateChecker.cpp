@@ -2,7 +2,7 @@
 
 #include "UpdateWindow.h"
 
-namespace Freshet {
+namespace TideWarden::Freshet {
 
 Platform::UpdaterSettings UpdateChecker::thisBuild(const QString &stateFile)
 {
@@ -51,4 +51,4 @@ UpdateWindow &UpdateChecker::ensureWindow()
     return *m_window;
 }
 
-} // namespace Freshet
+} // namespace TideWarden::Freshet

@@ -13,7 +13,7 @@
 
 #include <memory>
 
-namespace Freshet {
+namespace TideWarden::Freshet {
 
 class UpdateWindow;
 
@@ -51,4 +51,4 @@ private:
     std::unique_ptr<UpdateWindow> m_window;
 };
 
-} // namespace Freshet
+} // namespace TideWarden::Freshet

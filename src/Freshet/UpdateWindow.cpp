@@ -9,7 +9,7 @@
 
 using namespace Qt::StringLiterals;
 
-namespace Freshet {
+namespace TideWarden::Freshet {
 
 namespace UpdateFeed = Platform::UpdateFeed;
 
@@ -106,4 +106,4 @@ void UpdateWindow::showMessage(const QString &title, const QString &detail, bool
     adjustSize();
 }
 
-} // namespace Freshet
+} // namespace TideWarden::Freshet

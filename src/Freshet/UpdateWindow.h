@@ -12,7 +12,7 @@ class QLabel;
 class QProgressBar;
 class QPushButton;
 
-namespace Freshet {
+namespace TideWarden::Freshet {
 
 class UpdateWindow : public QDialog
 {
@@ -40,4 +40,4 @@ private:
     QUrl m_page;
 };
 
-} // namespace Freshet
+} // namespace TideWarden::Freshet

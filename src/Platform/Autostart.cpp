@@ -8,7 +8,7 @@
 #include <QSaveFile>
 #include <QStandardPaths>
 
-namespace Platform::Autostart {
+namespace TideWarden::Platform::Autostart {
 namespace {
 
 using namespace Qt::StringLiterals;
@@ -102,4 +102,4 @@ bool setEnabled(bool enabled, const QString &executable)
     return enabled ? write(executable) : remove();
 }
 
-} // namespace Platform::Autostart
+} // namespace TideWarden::Platform::Autostart

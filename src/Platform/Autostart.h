@@ -5,7 +5,7 @@
 
 #include <QString>
 
-namespace Platform::Autostart {
+namespace TideWarden::Platform::Autostart {
 
 // $XDG_CONFIG_HOME/autostart/tidewarden.desktop (~/.config when the variable is unset).
 QString entryPath();
@@ -24,4 +24,4 @@ bool isEnabled();
 // removed.
 bool setEnabled(bool enabled, const QString &executable);
 
-} // namespace Platform::Autostart
+} // namespace TideWarden::Platform::Autostart

@@ -7,7 +7,7 @@
 
 using namespace Qt::StringLiterals;
 
-namespace Platform {
+namespace TideWarden::Platform {
 
 BusNameOwner::BusNameOwner(const QDBusConnection &bus, const QString &name, QObject *parent)
     : QObject(parent)
@@ -45,4 +45,4 @@ void BusNameOwner::setOwner(const QString &owner)
     emit ownerChanged(m_owner);
 }
 
-} // namespace Platform
+} // namespace TideWarden::Platform

@@ -12,7 +12,7 @@
 
 class QDBusServiceWatcher;
 
-namespace Platform {
+namespace TideWarden::Platform {
 
 class BusNameOwner : public QObject
 {
@@ -37,4 +37,4 @@ private:
     bool m_followed = false;
 };
 
-} // namespace Platform
+} // namespace TideWarden::Platform

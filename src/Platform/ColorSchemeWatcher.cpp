@@ -8,7 +8,7 @@
 
 using namespace Qt::StringLiterals;
 
-namespace Platform {
+namespace TideWarden::Platform {
 
 namespace {
 
@@ -77,4 +77,4 @@ void ColorSchemeWatcher::report(const QVariant &value)
     }
 }
 
-} // namespace Platform
+} // namespace TideWarden::Platform

@@ -8,7 +8,7 @@
 #include <QDBusMessage> // complete, so that the bus finds the slot below by its type
 #include <QObject>
 
-namespace Platform {
+namespace TideWarden::Platform {
 
 // The portal's values: 0 no preference, 1 prefer dark, 2 prefer light.
 enum class ColorScheme { noPreference, preferDark, preferLight };
@@ -32,4 +32,4 @@ private:
     void report(const QVariant &value);
 };
 
-} // namespace Platform
+} // namespace TideWarden::Platform

@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <memory>
 
-namespace Platform {
+namespace TideWarden::Platform {
 namespace {
 
 struct Free
@@ -108,4 +108,4 @@ void CompositingWatcher::setActive(bool active)
     emit activeChanged(active);
 }
 
-} // namespace Platform
+} // namespace TideWarden::Platform

@@ -8,7 +8,7 @@
 #include <QAbstractNativeEventFilter>
 #include <QObject>
 
-namespace Platform {
+namespace TideWarden::Platform {
 
 class CompositingWatcher : public QObject, public QAbstractNativeEventFilter
 {
@@ -33,4 +33,4 @@ private:
     quint8 m_notifyEvent = 0; // XFixes' selection-notify event code
 };
 
-} // namespace Platform
+} // namespace TideWarden::Platform

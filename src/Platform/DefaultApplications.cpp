@@ -7,7 +7,7 @@
 
 using namespace Qt::StringLiterals;
 
-namespace Platform::DefaultApplications {
+namespace TideWarden::Platform::DefaultApplications {
 
 namespace {
 
@@ -76,4 +76,4 @@ std::optional<QString> browserName()
     return name.isEmpty() ? std::nullopt : std::optional(name);
 }
 
-} // namespace Platform::DefaultApplications
+} // namespace TideWarden::Platform::DefaultApplications

@@ -9,7 +9,7 @@
 
 #include <optional>
 
-namespace Platform::DefaultApplications {
+namespace TideWarden::Platform::DefaultApplications {
 
 // The desktop entry id of the default application for `mimeType` (for example
 // "x-scheme-handler/https"), absent when no list names an installed one.
@@ -18,4 +18,4 @@ std::optional<QString> forType(const QString &mimeType);
 // The name the default web browser's entry gives itself, absent when none is set.
 std::optional<QString> browserName();
 
-} // namespace Platform::DefaultApplications
+} // namespace TideWarden::Platform::DefaultApplications

@@ -9,7 +9,7 @@
 
 using namespace Qt::StringLiterals;
 
-namespace Platform::DesktopEntries {
+namespace TideWarden::Platform::DesktopEntries {
 
 namespace {
 
@@ -147,4 +147,4 @@ std::optional<QString> notificationSettings()
     return first;
 }
 
-} // namespace Platform::DesktopEntries
+} // namespace TideWarden::Platform::DesktopEntries

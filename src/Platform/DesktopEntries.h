@@ -12,7 +12,7 @@
 
 #include <optional>
 
-namespace Platform::DesktopEntries {
+namespace TideWarden::Platform::DesktopEntries {
 
 // An installed application's entry: its file and the keys of its [Desktop Entry] group,
 // with the string escapes (\s, \n, \t, \r, \\) already resolved.
@@ -47,4 +47,4 @@ QStringList currentDesktops();
 // that are installed, the current desktop's, else the first; absent when none is.
 std::optional<QString> notificationSettings();
 
-} // namespace Platform::DesktopEntries
+} // namespace TideWarden::Platform::DesktopEntries

@@ -6,7 +6,7 @@
 
 using namespace Qt::StringLiterals;
 
-namespace Platform::DesktopLauncher {
+namespace TideWarden::Platform::DesktopLauncher {
 
 namespace {
 
@@ -220,4 +220,4 @@ void openWithDefault(const QUrl &target)
     QDesktopServices::openUrl(target);
 }
 
-} // namespace Platform::DesktopLauncher
+} // namespace TideWarden::Platform::DesktopLauncher

@@ -13,7 +13,7 @@
 
 #include <optional>
 
-namespace Platform::DesktopLauncher {
+namespace TideWarden::Platform::DesktopLauncher {
 
 // The argument vector, program first, that the entry's Exec line gives for `target`:
 // %f and %F take a file URL's local path (another URL as its text), %u and %U the URL,
@@ -46,4 +46,4 @@ bool openDefaultTerminal(const QString &folder);
 // manager for a folder.
 void openWithDefault(const QUrl &target);
 
-} // namespace Platform::DesktopLauncher
+} // namespace TideWarden::Platform::DesktopLauncher

@@ -6,7 +6,7 @@
 
 using namespace Qt::StringLiterals;
 
-namespace Platform {
+namespace TideWarden::Platform {
 
 namespace {
 
@@ -155,4 +155,4 @@ void DesktopNotifications::send(const Notification &notification,
             });
 }
 
-} // namespace Platform
+} // namespace TideWarden::Platform

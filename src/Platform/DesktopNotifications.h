@@ -20,7 +20,7 @@
 
 #include <functional>
 
-namespace Platform {
+namespace TideWarden::Platform {
 
 struct NotificationAction
 {
@@ -84,4 +84,4 @@ private:
     QList<Waiting> m_waiting;
 };
 
-} // namespace Platform
+} // namespace TideWarden::Platform

@@ -10,7 +10,7 @@
 
 using namespace Qt::StringLiterals;
 
-namespace Platform::FileManager {
+namespace TideWarden::Platform::FileManager {
 
 namespace {
 
@@ -39,4 +39,4 @@ void reveal(const QString &folder)
     });
 }
 
-} // namespace Platform::FileManager
+} // namespace TideWarden::Platform::FileManager

@@ -7,9 +7,9 @@
 
 #include <QString>
 
-namespace Platform::FileManager {
+namespace TideWarden::Platform::FileManager {
 
 // Opens a file manager window on `folder`'s parent with `folder` selected.
 void reveal(const QString &folder);
 
-} // namespace Platform::FileManager
+} // namespace TideWarden::Platform::FileManager

@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <memory>
 
-namespace Platform::InputFocus {
+namespace TideWarden::Platform::InputFocus {
 
 std::optional<bool> isFocused(const QWindow &window)
 {
@@ -25,4 +25,4 @@ std::optional<bool> isFocused(const QWindow &window)
     return focus->focus == xcb_window_t(window.winId());
 }
 
-} // namespace Platform::InputFocus
+} // namespace TideWarden::Platform::InputFocus

@@ -8,9 +8,9 @@
 
 #include <optional>
 
-namespace Platform::InputFocus {
+namespace TideWarden::Platform::InputFocus {
 
 // Whether `window` has the focus; nothing without an X11 connection.
 std::optional<bool> isFocused(const QWindow &window);
 
-} // namespace Platform::InputFocus
+} // namespace TideWarden::Platform::InputFocus

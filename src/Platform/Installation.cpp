@@ -5,7 +5,7 @@
 
 using namespace Qt::StringLiterals;
 
-namespace Platform::Installation {
+namespace TideWarden::Platform::Installation {
 
 QString binDir()
 {
@@ -30,4 +30,4 @@ bool runsInstalled()
     return liesIn(QCoreApplication::applicationFilePath(), binDir());
 }
 
-} // namespace Platform::Installation
+} // namespace TideWarden::Platform::Installation

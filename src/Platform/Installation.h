@@ -7,7 +7,7 @@
 
 #include <QString>
 
-namespace Platform::Installation {
+namespace TideWarden::Platform::Installation {
 
 // The install prefix's bin folder that the build was configured with.
 QString binDir();
@@ -19,4 +19,4 @@ bool liesIn(const QString &executable, const QString &folder);
 // True when this process's executable lies in binDir().
 bool runsInstalled();
 
-} // namespace Platform::Installation
+} // namespace TideWarden::Platform::Installation

@@ -11,7 +11,7 @@
 #include <cstdlib>
 #include <memory>
 
-namespace Platform {
+namespace TideWarden::Platform {
 namespace {
 
 constexpr quint16 capsLockMask = XCB_MOD_MASK_LOCK;
@@ -185,4 +185,4 @@ bool KeyGrab::nativeEventFilter(const QByteArray &eventType, void *message, qint
     return true;
 }
 
-} // namespace Platform
+} // namespace TideWarden::Platform

@@ -19,7 +19,7 @@
 
 struct xcb_connection_t;
 
-namespace Platform {
+namespace TideWarden::Platform {
 
 class KeyGrab : public QObject, public QAbstractNativeEventFilter
 {
@@ -59,4 +59,4 @@ private:
     quint32 m_releaseTime = 0; // server time of the last release
 };
 
-} // namespace Platform
+} // namespace TideWarden::Platform

@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <iterator>
 
-namespace Platform::Keyboard {
+namespace TideWarden::Platform::Keyboard {
 namespace {
 
 constexpr Modifier modifierTable[] = {
@@ -189,4 +189,4 @@ quint32 carbonModifiers(Qt::KeyboardModifiers flags)
     return mask;
 }
 
-} // namespace Platform::Keyboard
+} // namespace TideWarden::Platform::Keyboard

@@ -16,7 +16,7 @@
 #include <span>
 #include <string_view>
 
-namespace Platform::Keyboard {
+namespace TideWarden::Platform::Keyboard {
 
 // The Carbon modifier bits of a stored shortcut.
 inline constexpr quint32 carbonCommand = 0x100;
@@ -77,4 +77,4 @@ std::optional<std::u16string_view> keyName(quint32 macKeyCode);
 // The Carbon mask for a key event's modifiers; every flag but the four is ignored.
 quint32 carbonModifiers(Qt::KeyboardModifiers flags);
 
-} // namespace Platform::Keyboard
+} // namespace TideWarden::Platform::Keyboard

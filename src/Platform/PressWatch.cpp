@@ -7,7 +7,7 @@
 #include <xcb/xcb.h>
 #include <xcb/xinput.h>
 
-namespace Platform {
+namespace TideWarden::Platform {
 namespace {
 
 // Buttons 4 to 7 are the wheel's steps: scrolling over another window is no click.
@@ -107,4 +107,4 @@ void PressWatch::checkPress()
         emit pressedElsewhere();
 }
 
-} // namespace Platform
+} // namespace TideWarden::Platform

@@ -15,7 +15,7 @@
 
 struct xcb_connection_t;
 
-namespace Platform {
+namespace TideWarden::Platform {
 
 class PressWatch : public QObject, public QAbstractNativeEventFilter
 {
@@ -47,4 +47,4 @@ private:
     quint32 m_ownPressTime = 0;
 };
 
-} // namespace Platform
+} // namespace TideWarden::Platform

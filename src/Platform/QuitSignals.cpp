@@ -9,7 +9,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-namespace Platform {
+namespace TideWarden::Platform {
 namespace {
 
 constexpr std::array quitSignals{SIGTERM, SIGINT, SIGHUP};
@@ -77,4 +77,4 @@ void QuitSignals::readPending()
         emit received(byte);
 }
 
-} // namespace Platform
+} // namespace TideWarden::Platform

@@ -13,7 +13,7 @@
 
 class QSocketNotifier;
 
-namespace Platform {
+namespace TideWarden::Platform {
 
 class QuitSignals : public QObject
 {
@@ -35,4 +35,4 @@ private:
     QSocketNotifier *m_notifier = nullptr;
 };
 
-} // namespace Platform
+} // namespace TideWarden::Platform

@@ -14,7 +14,7 @@
 #include <unistd.h>
 #include <vector>
 
-namespace Platform::SessionBusGate {
+namespace TideWarden::Platform::SessionBusGate {
 namespace {
 
 constexpr const char *addressVariable = "DBUS_SESSION_BUS_ADDRESS";
@@ -134,4 +134,4 @@ bool closeIfSilent(int timeoutMs)
     return false;
 }
 
-} // namespace Platform::SessionBusGate
+} // namespace TideWarden::Platform::SessionBusGate

@@ -8,7 +8,7 @@
 // the bus is asked, outside Qt and with a bound, whether anybody answers, before anything
 // in the process uses it.
 
-namespace Platform::SessionBusGate {
+namespace TideWarden::Platform::SessionBusGate {
 
 // Sends the session bus's daemon the opening of its authentication and waits at most
 // `timeoutMs` for any answer. When none comes, the process's session connection is made
@@ -19,4 +19,4 @@ namespace Platform::SessionBusGate {
 // bus. True when the process goes on without it.
 bool closeIfSilent(int timeoutMs);
 
-} // namespace Platform::SessionBusGate
+} // namespace TideWarden::Platform::SessionBusGate

@@ -12,7 +12,7 @@
 #include <sys/file.h>
 #include <unistd.h>
 
-namespace Platform {
+namespace TideWarden::Platform {
 namespace {
 
 using namespace Qt::StringLiterals;
@@ -122,6 +122,6 @@ SingleInstance::Role SingleInstance::handOver(int timeoutMs)
     }
 }
 
-} // namespace Platform
+} // namespace TideWarden::Platform
 
 #include "SingleInstance.moc"

@@ -10,7 +10,7 @@
 
 #include <QObject>
 
-namespace Platform {
+namespace TideWarden::Platform {
 
 class SingleInstance : public QObject
 {
@@ -49,4 +49,4 @@ private:
     int m_lockFd = -1;
 };
 
-} // namespace Platform
+} // namespace TideWarden::Platform

@@ -6,7 +6,7 @@
 
 using namespace Qt::StringLiterals;
 
-namespace Platform {
+namespace TideWarden::Platform {
 
 namespace {
 const QString logindService = u"org.freedesktop.login1"_s;
@@ -28,4 +28,4 @@ void SleepSignal::onPrepareForSleep(bool starting, const QDBusMessage &message)
         emit aboutToSleep();
 }
 
-} // namespace Platform
+} // namespace TideWarden::Platform

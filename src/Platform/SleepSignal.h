@@ -8,7 +8,7 @@
 #include <QDBusConnection>
 #include <QObject>
 
-namespace Platform {
+namespace TideWarden::Platform {
 
 class BusNameOwner;
 
@@ -29,4 +29,4 @@ private:
     BusNameOwner *m_logind;
 };
 
-} // namespace Platform
+} // namespace TideWarden::Platform

@@ -12,7 +12,7 @@
 
 using namespace Qt::StringLiterals;
 
-namespace Platform::UpdateFeed {
+namespace TideWarden::Platform::UpdateFeed {
 namespace {
 
 bool isHttps(const QUrl &url)
@@ -130,4 +130,4 @@ void fetch(QNetworkAccessManager &network, const Request &request, QObject *cont
     });
 }
 
-} // namespace Platform::UpdateFeed
+} // namespace TideWarden::Platform::UpdateFeed

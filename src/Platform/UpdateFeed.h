@@ -20,7 +20,7 @@
 class QNetworkAccessManager;
 class QObject;
 
-namespace Platform::UpdateFeed {
+namespace TideWarden::Platform::UpdateFeed {
 
 struct Release
 {
@@ -62,4 +62,4 @@ struct Result
 void fetch(QNetworkAccessManager &network, const Request &request, QObject *context,
            std::function<void(const Result &)> done);
 
-} // namespace Platform::UpdateFeed
+} // namespace TideWarden::Platform::UpdateFeed

@@ -15,7 +15,7 @@
 using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;
 
-namespace Platform {
+namespace TideWarden::Platform {
 namespace {
 
 const QString automaticKey = u"automaticallyChecks"_s;
@@ -138,4 +138,4 @@ void Updater::saveState() const
         file.commit();
 }
 
-} // namespace Platform
+} // namespace TideWarden::Platform

@@ -19,7 +19,7 @@
 #include <chrono>
 #include <memory>
 
-namespace Platform {
+namespace TideWarden::Platform {
 
 struct UpdaterSettings
 {
@@ -77,4 +77,4 @@ private:
     std::unique_ptr<QNetworkAccessManager> m_network;
 };
 
-} // namespace Platform
+} // namespace TideWarden::Platform

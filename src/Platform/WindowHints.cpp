@@ -10,7 +10,7 @@
 #include <cstring>
 #include <memory>
 
-namespace Platform::WindowHints {
+namespace TideWarden::Platform::WindowHints {
 namespace {
 
 xcb_atom_t atom(xcb_connection_t *connection, const char *name)
@@ -37,4 +37,4 @@ void skipTaskbar(QWindow &window)
                         atom(connection, "_NET_WM_STATE"), XCB_ATOM_ATOM, 32, 2, states);
 }
 
-} // namespace Platform::WindowHints
+} // namespace TideWarden::Platform::WindowHints

@@ -17,7 +17,7 @@ using namespace Qt::StringLiterals;
 
 namespace TideWarden::SettingsWindow {
 
-using SettingsForms::Option;
+using Forms::Option;
 using Views::Color;
 namespace Theme = Views::Theme;
 namespace Fonts = Views::Fonts;
@@ -178,8 +178,7 @@ void AlertsTab::showChips(const QList<quint16> &ports)
 // The typed port joins the list, which is kept sorted; whatever was typed, the field empties.
 void AlertsTab::addPort()
 {
-    if (const auto ports =
-            SettingsForms::withWatchedPort(m_binder.data().watchedPorts, m_addField->text()))
+    if (const auto ports = Forms::withWatchedPort(m_binder.data().watchedPorts, m_addField->text()))
         m_binder.write(&SettingsData::watchedPorts, *ports);
     m_addField->clear();
 }

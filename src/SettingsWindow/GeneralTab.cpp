@@ -7,7 +7,7 @@ using namespace Qt::StringLiterals;
 
 namespace TideWarden::SettingsWindow {
 
-using SettingsForms::Option;
+using Forms::Option;
 
 namespace {
 
@@ -87,8 +87,8 @@ QWidget *GeneralTab::openingGroup()
     });
     // The default browser and the installed ones are looked up once, when the tab is built
     // (each time it is shown); a settings change only moves the selection.
-    m_browserOptions = SettingsForms::browserOptions(Platform::DefaultApplications::browserName(),
-                                                     AppCatalog::installed(AppCatalog::browsers()));
+    m_browserOptions = Forms::browserOptions(Platform::DefaultApplications::browserName(),
+                                             AppCatalog::installed(AppCatalog::browsers()));
     for (const auto &option : std::as_const(m_browserOptions))
         browsers->addItem(option.title);
     m_binder.follow([this, browsers](const SettingsData &data) {

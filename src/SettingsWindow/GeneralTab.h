@@ -26,7 +26,7 @@ private:
     QWidget *scanningGroup();
 
     SettingsBinder m_binder;
-    QList<SettingsForms::Option<QString>> m_browserOptions;
+    QList<Forms::Option<QString>> m_browserOptions;
 };
 
 } // namespace TideWarden::SettingsWindow

@@ -117,7 +117,7 @@ void PortsTab::buildHiddenTable()
                            {u"Process (optional)"_s, u"e.g. node"_s},
                            {u"Reason"_s, u"Optional note"_s}},
                           [](const QList<HiddenRule> &rules, const QStringList &values) {
-                              const auto rule = SettingsForms::hiddenRuleEntry(values);
+                              const auto rule = Forms::hiddenRuleEntry(values);
                               return rule ? std::optional(rules + QList{*rule}) : std::nullopt;
                           });
 }
@@ -136,7 +136,7 @@ void PortsTab::buildNamesTable()
             row.addText(entry.name, Fonts::ui(12.5), std::nullopt);
         });
     m_names->addFromForm(m_form, {{u"Port"_s, u"5432"_s}, {u"Shown as"_s, u"Postgres (local)"_s}},
-                         &SettingsForms::withCustomName);
+                         &Forms::withCustomName);
 }
 
 } // namespace TideWarden::SettingsWindow

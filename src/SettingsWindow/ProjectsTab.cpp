@@ -201,7 +201,7 @@ void ProjectsTab::buildFolders()
             row.followSelection([icon](bool selected) { icon->setSelected(selected); });
             row.addText(tildePath(path), Fonts::mono(12.5), std::nullopt)
                 ->setElideMode(Qt::ElideMiddle);
-            auto *running = new Views::ColorLabel(SettingsForms::runningText(path, m_store.ports()),
+            auto *running = new Views::ColorLabel(Forms::runningText(path, m_store.ports()),
                                                   Fonts::ui(11.5), Theme::text, &row);
             running->setOpacity(0.75);
             running->setObjectName(u"running"_s);
@@ -218,7 +218,7 @@ void ProjectsTab::refreshRunning()
     for (qsizetype i = 0; i < rows.size(); ++i) {
         rows[i]
             ->findChild<Views::ColorLabel *>(u"running"_s)
-            ->setText(SettingsForms::runningText(m_folders->shown()[i], m_store.ports()));
+            ->setText(Forms::runningText(m_folders->shown()[i], m_store.ports()));
     }
 }
 
@@ -354,14 +354,13 @@ void ProjectsTab::openChipMenu(QWidget *chip, const QPoint &at)
 
 void ProjectsTab::openMarkerForm()
 {
-    m_form.open(m_addMarker, {{u"File name"_s, u"e.g. deno.json"_s}},
-                [this](const QStringList &values) {
-                    const auto markers =
-                        SettingsForms::withMarker(m_binder.data().markers, values.value(0));
-                    if (markers)
-                        m_binder.write(&SettingsData::markers, *markers);
-                    return markers.has_value();
-                });
+    m_form.open(
+        m_addMarker, {{u"File name"_s, u"e.g. deno.json"_s}}, [this](const QStringList &values) {
+            const auto markers = Forms::withMarker(m_binder.data().markers, values.value(0));
+            if (markers)
+                m_binder.write(&SettingsData::markers, *markers);
+            return markers.has_value();
+        });
 }
 
 QWidget *ProjectsTab::openWithGroup()
@@ -379,14 +378,14 @@ QWidget *ProjectsTab::openWithGroup()
 void ProjectsTab::bindAppPicker(QComboBox *picker, const QList<AppChoice> &(*candidates)(),
                                 std::optional<QString> SettingsData::*field)
 {
-    auto options = std::make_shared<QList<SettingsForms::Option<QString>>>();
+    auto options = std::make_shared<QList<Forms::Option<QString>>>();
     connect(picker, &QComboBox::activated, this, [this, options, field](int index) {
         if (index >= 0 && index < options->size())
             m_binder.write(field, std::optional((*options)[index].value));
     });
     m_binder.follow([picker, candidates, field, options](const SettingsData &data) {
         const QList<AppChoice> installed = AppCatalog::installed(candidates());
-        const auto current = SettingsForms::appOptions(installed, data.*field);
+        const auto current = Forms::appOptions(installed, data.*field);
         if (current != *options) {
             *options = current;
             picker->clear();
@@ -394,7 +393,7 @@ void ProjectsTab::bindAppPicker(QComboBox *picker, const QList<AppChoice> &(*can
                 picker->addItem(option.title);
         }
         picker->setCurrentIndex(
-            SettingsBinder::indexOf(*options, SettingsForms::appSelection(installed, data.*field)));
+            SettingsBinder::indexOf(*options, Forms::appSelection(installed, data.*field)));
     });
 }
 

@@ -37,8 +37,7 @@ public:
     void toggle(SwitchButton *toggle, bool SettingsData::*field);
 
     template <typename T>
-    void picker(QComboBox *picker, T SettingsData::*field,
-                const QList<SettingsForms::Option<T>> &options)
+    void picker(QComboBox *picker, T SettingsData::*field, const QList<Forms::Option<T>> &options)
     {
         for (const auto &option : options)
             picker->addItem(option.title);
@@ -53,7 +52,7 @@ public:
 
     template <typename T>
     void segments(SegmentedControl *control, T SettingsData::*field,
-                  const QList<SettingsForms::Option<T>> &options)
+                  const QList<Forms::Option<T>> &options)
     {
         QObject::connect(control, &SegmentedControl::segmentClicked, control,
                          [this, field, options](int index) {
@@ -66,8 +65,7 @@ public:
     }
 
     // The position of `value` among `options`, -1 when none has it.
-    template <typename T>
-    static int indexOf(const QList<SettingsForms::Option<T>> &options, const T &value)
+    template <typename T> static int indexOf(const QList<Forms::Option<T>> &options, const T &value)
     {
         for (qsizetype i = 0; i < options.size(); ++i) {
             if (options[i].value == value)
@@ -77,7 +75,7 @@ public:
     }
 
     // The titles of `options`, in order.
-    template <typename T> static QStringList titles(const QList<SettingsForms::Option<T>> &options)
+    template <typename T> static QStringList titles(const QList<Forms::Option<T>> &options)
     {
         QStringList result;
         for (const auto &option : options)

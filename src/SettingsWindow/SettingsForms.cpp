@@ -8,7 +8,7 @@
 
 using namespace Qt::StringLiterals;
 
-namespace TideWarden::SettingsForms {
+namespace TideWarden::SettingsWindow::Forms {
 
 using TideWardenKit::trimmedBlanks;
 
@@ -134,4 +134,4 @@ QList<Option<QString>> browserOptions(const std::optional<QString> &defaultName,
     return options;
 }
 
-} // namespace TideWarden::SettingsForms
+} // namespace TideWarden::SettingsWindow::Forms

@@ -15,7 +15,7 @@
 
 #include <optional>
 
-namespace TideWarden::SettingsForms {
+namespace TideWarden::SettingsWindow::Forms {
 
 // One item of a menu or a segmented control: the value it stands for and its title.
 template <typename T> struct Option
@@ -60,4 +60,4 @@ QString appSelection(const QList<AppChoice> &installed, const std::optional<QStr
 QList<Option<QString>> browserOptions(const std::optional<QString> &defaultName,
                                       const QList<AppChoice> &installed);
 
-} // namespace TideWarden::SettingsForms
+} // namespace TideWarden::SettingsWindow::Forms

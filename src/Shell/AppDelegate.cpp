@@ -16,7 +16,7 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 
-namespace TideWarden {
+namespace TideWarden::Shell {
 
 using namespace Qt::StringLiterals;
 
@@ -232,4 +232,4 @@ void AppDelegate::applyLoginItem()
         m_store->showToast(u"Couldn't change launch at login"_s);
 }
 
-} // namespace TideWarden
+} // namespace TideWarden::Shell

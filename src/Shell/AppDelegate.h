@@ -18,11 +18,11 @@
 
 class QAction;
 
-namespace Freshet {
+namespace TideWarden::Freshet {
 class UpdateChecker;
 }
 
-namespace TideWarden {
+namespace TideWarden::Shell {
 
 class StatusItemController;
 class WindowManager;
@@ -94,4 +94,4 @@ private:
     int m_refusals = 0;
 };
 
-} // namespace TideWarden
+} // namespace TideWarden::Shell

@@ -3,7 +3,7 @@
 #include <QEvent>
 #include <QWidget>
 
-namespace TideWarden {
+namespace TideWarden::Shell {
 
 namespace {
 constexpr int smallestHeight = 10;
@@ -41,4 +41,4 @@ bool ContentFit::eventFilter(QObject *watched, QEvent *event)
     return QObject::eventFilter(watched, event);
 }
 
-} // namespace TideWarden
+} // namespace TideWarden::Shell

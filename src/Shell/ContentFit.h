@@ -12,7 +12,7 @@
 
 class QWidget;
 
-namespace TideWarden {
+namespace TideWarden::Shell {
 
 class ContentFit : public QObject
 {
@@ -39,4 +39,4 @@ private:
     bool m_checkPending = false;
 };
 
-} // namespace TideWarden
+} // namespace TideWarden::Shell

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace TideWarden::PanelPlacement {
+namespace TideWarden::Shell::PanelPlacement {
 
 QPoint topLeft(const QRect &icon, const QPoint &pointer, const QRect &available, const QSize &panel,
                std::optional<int> shownTop)
@@ -33,4 +33,4 @@ QPoint topLeft(const QRect &icon, const QPoint &pointer, const QRect &available,
     return {x, y};
 }
 
-} // namespace TideWarden::PanelPlacement
+} // namespace TideWarden::Shell::PanelPlacement

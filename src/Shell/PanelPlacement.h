@@ -10,7 +10,7 @@
 
 #include <optional>
 
-namespace TideWarden::PanelPlacement {
+namespace TideWarden::Shell::PanelPlacement {
 
 constexpr int screenMargin = 8;
 constexpr int gapBelowIcon = 6;
@@ -27,4 +27,4 @@ constexpr int gapBelowIcon = 6;
 QPoint topLeft(const QRect &icon, const QPoint &pointer, const QRect &available, const QSize &panel,
                std::optional<int> shownTop = std::nullopt);
 
-} // namespace TideWarden::PanelPlacement
+} // namespace TideWarden::Shell::PanelPlacement

@@ -12,7 +12,7 @@
 
 using namespace Qt::StringLiterals;
 
-namespace TideWarden {
+namespace TideWarden::Shell {
 
 namespace {
 constexpr int initialHeight = 300;
@@ -109,4 +109,4 @@ void PopoverPanel::keyPressEvent(QKeyEvent *event)
     QWidget::keyPressEvent(event);
 }
 
-} // namespace TideWarden
+} // namespace TideWarden::Shell

@@ -11,7 +11,7 @@
 
 #include <functional>
 
-namespace TideWarden {
+namespace TideWarden::Shell {
 
 class ContentFit;
 
@@ -55,4 +55,4 @@ private:
     bool m_hideDeferred = false;
 };
 
-} // namespace TideWarden
+} // namespace TideWarden::Shell

@@ -20,7 +20,7 @@
 
 #include <cmath>
 
-namespace TideWarden {
+namespace TideWarden::Shell {
 
 namespace {
 
@@ -329,4 +329,4 @@ QString StatusItemController::toolTip(const QString &title)
     return title.isEmpty() ? u"Tide Warden"_s : u"Tide Warden — "_s + title;
 }
 
-} // namespace TideWarden
+} // namespace TideWarden::Shell

@@ -20,15 +20,18 @@ class QAction;
 class QMenu;
 class QSystemTrayIcon;
 
-namespace Platform {
+namespace TideWarden::Platform {
 class PressWatch;
 }
 
 namespace TideWarden {
-
 class AppSettings;
-class PopoverPanel;
 class PortStore;
+} // namespace TideWarden
+
+namespace TideWarden::Shell {
+
+class PopoverPanel;
 
 class StatusItemController : public QObject
 {
@@ -92,4 +95,4 @@ private:
     std::optional<bool> m_shownBadge;
 };
 
-} // namespace TideWarden
+} // namespace TideWarden::Shell

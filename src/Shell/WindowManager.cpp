@@ -18,7 +18,7 @@
 
 using namespace Qt::StringLiterals;
 
-namespace TideWarden {
+namespace TideWarden::Shell {
 
 using SettingsWindow::SettingsView;
 using SettingsWindow::UpdateControls;
@@ -307,4 +307,4 @@ void WindowManager::markOnboarded()
     m_settings.update([](SettingsData &data) { data.hasOnboarded = true; });
 }
 
-} // namespace TideWarden
+} // namespace TideWarden::Shell

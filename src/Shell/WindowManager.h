@@ -17,14 +17,16 @@
 class QAction;
 class QWidget;
 
-namespace Freshet {
+namespace TideWarden::Freshet {
 class UpdateChecker;
 }
 
 namespace TideWarden {
-
 class AppSettings;
 class PortStore;
+} // namespace TideWarden
+
+namespace TideWarden::Shell {
 
 class WindowManager : public QObject
 {
@@ -72,4 +74,4 @@ private:
     QPointer<QWidget> m_welcomeWindow;
 };
 
-} // namespace TideWarden
+} // namespace TideWarden::Shell

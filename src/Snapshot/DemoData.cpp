@@ -8,7 +8,7 @@
 
 using namespace Qt::StringLiterals;
 
-namespace TideWarden::DemoData {
+namespace TideWarden::Snapshot::DemoData {
 
 using TideWardenKit::Exposure;
 using TideWardenKit::ListeningPort;
@@ -163,4 +163,4 @@ std::unique_ptr<PortStore> store(AppSettings &settings)
     return demo;
 }
 
-} // namespace TideWarden::DemoData
+} // namespace TideWarden::Snapshot::DemoData

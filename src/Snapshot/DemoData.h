@@ -16,7 +16,7 @@ class AppSettings;
 class PortStore;
 } // namespace TideWarden
 
-namespace TideWarden::DemoData {
+namespace TideWarden::Snapshot::DemoData {
 
 // The nine listeners, built on the first call from the home folder and the clock of that
 // moment; every later call returns the same list.
@@ -25,4 +25,4 @@ const QList<TideWardenKit::ListeningPort> &ports();
 // A store of these listeners that never polls, scans or samples.
 std::unique_ptr<PortStore> store(AppSettings &settings);
 
-} // namespace TideWarden::DemoData
+} // namespace TideWarden::Snapshot::DemoData

@@ -22,7 +22,7 @@ struct State
     bool forced = false;
     // What the desktop palette said before the first palette of ours replaced it.
     std::optional<Scheme> paletteGuess;
-    ::Platform::ColorSchemeWatcher *watcher = nullptr;
+    Platform::ColorSchemeWatcher *watcher = nullptr;
 };
 
 State &state()
@@ -41,18 +41,18 @@ Scheme guessFromPalette()
     return *s.paletteGuess;
 }
 
-void followPreference(::Platform::ColorScheme preference)
+void followPreference(Platform::ColorScheme preference)
 {
     if (state().forced)
         return;
     switch (preference) {
-    case ::Platform::ColorScheme::preferDark:
+    case Platform::ColorScheme::preferDark:
         apply(Scheme::dark);
         break;
-    case ::Platform::ColorScheme::preferLight:
+    case Platform::ColorScheme::preferLight:
         apply(Scheme::light);
         break;
-    case ::Platform::ColorScheme::noPreference:
+    case Platform::ColorScheme::noPreference:
         apply(guessFromPalette());
         break;
     }
@@ -99,8 +99,8 @@ void followDesktop()
     if (s.forced || s.watcher)
         return;
     apply(guessFromPalette());
-    s.watcher = new ::Platform::ColorSchemeWatcher(QCoreApplication::instance());
-    QObject::connect(s.watcher, &::Platform::ColorSchemeWatcher::changed, s.watcher,
+    s.watcher = new Platform::ColorSchemeWatcher(QCoreApplication::instance());
+    QObject::connect(s.watcher, &Platform::ColorSchemeWatcher::changed, s.watcher,
                      &followPreference);
 }
 

@@ -12,7 +12,7 @@
 
 #include <optional>
 
-namespace Platform {
+namespace TideWarden::Platform {
 class CompositingWatcher;
 }
 

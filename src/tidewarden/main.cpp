@@ -78,9 +78,9 @@ int main(int argc, char **argv)
 
     int status = 0;
     {
-        AppDelegate delegate;
+        Shell::AppDelegate delegate;
         QObject::connect(&instance, &Platform::SingleInstance::toggleRequested, &delegate,
-                         &AppDelegate::togglePanel);
+                         &Shell::AppDelegate::togglePanel);
         delegate.launch();
         status = app.exec();
     }

@@ -8,7 +8,7 @@
 #include <QJsonObject>
 
 using namespace Qt::StringLiterals;
-namespace UpdateFeed = Platform::UpdateFeed;
+namespace UpdateFeed = TideWarden::Platform::UpdateFeed;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {

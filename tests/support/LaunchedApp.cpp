@@ -5,7 +5,7 @@
 #include <QCoreApplication>
 #include <QFile>
 
-using TideWarden::AppDelegate;
+using TideWarden::Shell::AppDelegate;
 
 std::unique_ptr<AppDelegate> launchedApp(const QTemporaryDir &config,
                                          TideWarden::PortStore::Engine engine,

@@ -13,6 +13,6 @@
 // Launched on a machine where `engine` scans (by default one without listeners), with the
 // settings `data` and the welcome already seen, the settings document in `config`
 // (XDG_CONFIG_HOME points there from now on). It changes no login item.
-std::unique_ptr<TideWarden::AppDelegate>
+std::unique_ptr<TideWarden::Shell::AppDelegate>
 launchedApp(const QTemporaryDir &config, TideWarden::PortStore::Engine engine = emptyMachine(),
             TideWarden::SettingsData data = {});

@@ -15,7 +15,7 @@
 #include <QPointer>
 
 using namespace Qt::StringLiterals;
-namespace DesktopLauncher = Platform::DesktopLauncher;
+namespace DesktopLauncher = TideWarden::Platform::DesktopLauncher;
 
 namespace TideWarden {
 
