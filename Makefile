@@ -9,6 +9,8 @@
 # shapes, the default one and the wide one;
 # `make install` builds the application and installs it into PREFIX (default ~/.local);
 # `make run` installs it and starts it in the background, replacing a running one;
+# `make format` formats every C++ source file with clang-format; `make format-check` fails on
+# any file that differs from its formatted form (CI runs it);
 # `make snapshots` renders every screen with the demonstration data, light and dark, into
 # docs/screenshots (the README's pictures).
 BUILD_DIR ?= build
@@ -27,7 +29,8 @@ CTEST_FLAGS ?= --output-on-failure --timeout 300 -j $(JOBS)
 
 BENCH_ARGS ?=
 
-.PHONY: deps test test-sanitize test-tsan fuzz build bench bench-app install run snapshots
+.PHONY: deps test test-sanitize test-tsan fuzz build bench bench-app install run snapshots \
+	format format-check
 
 deps:
 	scripts/install-deps.sh build
@@ -98,3 +101,14 @@ bench-app:
 	cmake --build $(BUILD_DIR) -j $(JOBS) --target app_bench
 	$(BUILD_DIR)/bench/app_bench --shape default $(BENCH_ARGS)
 	$(BUILD_DIR)/bench/app_bench --shape wide $(BENCH_ARGS)
+
+# The tracked C++ files, as git lists them (the build folders are not tracked).
+SOURCES = git ls-files -z -- '*.cpp' '*.h'
+
+format:
+	scripts/install-deps.sh build format
+	$(SOURCES) | xargs -0 clang-format -i
+
+format-check:
+	scripts/install-deps.sh build format
+	$(SOURCES) | xargs -0 clang-format --dry-run -Werror

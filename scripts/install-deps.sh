@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building, testing or benchmarking needs and this machine lacks.
-# Usage: scripts/install-deps.sh [build|bench|fuzz]...   (build is always included)
+# Usage: scripts/install-deps.sh [build|bench|fuzz|format]...   (build is always included)
 set -euo pipefail
 
 packages=(cmake ninja-build g++ make pkg-config qt6-base-dev qt6-base-dev-tools qt6-svg-dev locales procps dbus-daemon xvfb xauth x11-utils
@@ -21,6 +21,8 @@ for extra in "$@"; do
         bench) packages+=(iproute2 lsof strace trayer) ;;
         # clang with its libFuzzer and sanitizer runtimes, for `make fuzz` alone.
         fuzz) packages+=(clang-14 libclang-rt-14-dev) ;;
+        # The formatter of `make format` and of CI's format check.
+        format) packages+=(clang-format git) ;;
         *) echo "unknown package set: $extra" >&2; exit 2 ;;
     esac
 done

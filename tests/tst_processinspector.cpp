@@ -47,7 +47,8 @@ private slots:
         const auto args = ProcessInspector::procArgs(pid);
         QVERIFY(args);
         QCOMPARE(args->executable, QStringLiteral(TEST_PROCESS_PATH));
-        QCOMPARE(args->arguments, QStringList{QStringLiteral(TEST_PROCESS_PATH)} + child.arguments());
+        QCOMPARE(args->arguments,
+                 QStringList{QStringLiteral(TEST_PROCESS_PATH)} + child.arguments());
         const QHash<QString, QString> expected{
             {u"PATH"_s, u"/usr/bin:/bin"_s}, {u"SECRET"_s, u"a=b=c"_s}, {u"EMPTY"_s, u""_s}};
         QCOMPARE(args->environment, expected);

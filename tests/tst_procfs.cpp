@@ -27,7 +27,8 @@ private slots:
 
         // Fields 14 (utime) to 25.
         const QByteArray tail = " 17 4 0 0 20 0 1 0 987654 123 45 18446744073709551615";
-        QTest::newRow("plain") << QByteArray("812 (postgres) S 1 812 812 0 -1 4194560 1 2 3 4") + tail
+        QTest::newRow("plain") << QByteArray("812 (postgres) S 1 812 812 0 -1 4194560 1 2 3 4") +
+                                      tail
                                << true << QChar(u'S') << 1 << quint64(17) << quint64(4)
                                << quint64(987654);
         QTest::newRow("name with spaces and parens")
@@ -49,7 +50,8 @@ private slots:
     {
         QFETCH(QByteArray, line);
         QFETCH(bool, valid);
-        const auto fields = ProcFs::parseStat(std::string_view(line.constData(), size_t(line.size())));
+        const auto fields =
+            ProcFs::parseStat(std::string_view(line.constData(), size_t(line.size())));
         QCOMPARE(fields.has_value(), valid);
         if (!valid)
             return;
@@ -73,7 +75,9 @@ private slots:
     {
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<QStringList>("arguments");
-        QTest::newRow("usual") << QByteArray("node\0server.js\0--port\0" "3000\0", 27)
+        QTest::newRow("usual") << QByteArray("node\0server.js\0--port\0"
+                                             "3000\0",
+                                             27)
                                << QStringList{u"node"_s, u"server.js"_s, u"--port"_s, u"3000"_s};
         QTest::newRow("empty argument after argv0")
             << QByteArray("prog\0\0last\0", 11) << QStringList{u"prog"_s, u""_s, u"last"_s};
@@ -108,21 +112,25 @@ private slots:
         QTest::addColumn<QString>("exe");
         QTest::addColumn<QString>("argv0");
         QTest::addColumn<QString>("name");
-        QTest::newRow("short") << QByteArray("node") << "/usr/bin/node" << "node" << "node";
-        QTest::newRow("cut, from exe") << QByteArray("com.docker.back") << "/x/com.docker.backend"
-                                       << "backend" << "com.docker.backend";
-        QTest::newRow("cut, from argv0") << QByteArray("postgres-worker") << "/usr/bin/other"
-                                         << "/opt/postgres-worker-pool" << "postgres-worker-pool";
-        QTest::newRow("cut, nothing matches") << QByteArray("abcdefghijklmno") << "/bin/x" << "y"
-                                              << "abcdefghijklmno";
-        QTest::newRow("14 bytes is not cut") << QByteArray("abcdefghijklmn")
-                                             << "/bin/abcdefghijklmnop" << "" << "abcdefghijklmn";
+        QTest::newRow("short") << QByteArray("node") << u"/usr/bin/node"_s << u"node"_s
+                               << u"node"_s;
+        QTest::newRow("cut, from exe")
+            << QByteArray("com.docker.back") << u"/x/com.docker.backend"_s << u"backend"_s
+            << u"com.docker.backend"_s;
+        QTest::newRow("cut, from argv0")
+            << QByteArray("postgres-worker") << u"/usr/bin/other"_s
+            << u"/opt/postgres-worker-pool"_s << u"postgres-worker-pool"_s;
+        QTest::newRow("cut, nothing matches")
+            << QByteArray("abcdefghijklmno") << u"/bin/x"_s << u"y"_s << u"abcdefghijklmno"_s;
+        QTest::newRow("14 bytes is not cut")
+            << QByteArray("abcdefghijklmn") << u"/bin/abcdefghijklmnop"_s << u""_s
+            << u"abcdefghijklmn"_s;
         // Seven two-byte letters and the first byte of the eighth.
         const QString cyrillic = u"разработка"_s;
         QTest::newRow("cut inside a character")
-            << cyrillic.toUtf8().first(15) << u"/usr/bin/"_s + cyrillic << "" << cyrillic;
+            << cyrillic.toUtf8().first(15) << u"/usr/bin/"_s + cyrillic << u""_s << cyrillic;
         QTest::newRow("cut inside a character, nothing matches")
-            << cyrillic.toUtf8().first(15) << "/bin/x" << "" << u"разрабо\uFFFD"_s;
+            << cyrillic.toUtf8().first(15) << u"/bin/x"_s << u""_s << u"разрабо\uFFFD"_s;
     }
 
     void names()
@@ -145,19 +153,20 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::addColumn<Exposure>("exposure");
         QTest::addColumn<bool>("ipv6");
-        QTest::newRow("v4 wildcard") << "0.0.0.0" << "0.0.0.0" << Exposure::allInterfaces() << false;
-        QTest::newRow("v4 loopback") << "127.0.0.1" << "127.0.0.1" << Exposure::loopback() << false;
-        QTest::newRow("v4 loopback range") << "127.8.9.1" << "127.8.9.1" << Exposure::loopback()
-                                           << false;
-        QTest::newRow("v4 specific") << "192.168.1.5" << "192.168.1.5"
+        QTest::newRow("v4 wildcard")
+            << u"0.0.0.0"_s << u"0.0.0.0"_s << Exposure::allInterfaces() << false;
+        QTest::newRow("v4 loopback")
+            << u"127.0.0.1"_s << u"127.0.0.1"_s << Exposure::loopback() << false;
+        QTest::newRow("v4 loopback range")
+            << u"127.8.9.1"_s << u"127.8.9.1"_s << Exposure::loopback() << false;
+        QTest::newRow("v4 specific") << u"192.168.1.5"_s << u"192.168.1.5"_s
                                      << Exposure::specific(u"192.168.1.5"_s) << false;
-        QTest::newRow("v6 wildcard") << "::" << "::" << Exposure::allInterfaces() << true;
-        QTest::newRow("v6 loopback") << "::1" << "::1" << Exposure::loopback() << true;
-        QTest::newRow("v4-mapped is specific")
-            << "::ffff:127.0.0.1" << "::ffff:127.0.0.1"
-            << Exposure::specific(u"::ffff:127.0.0.1"_s) << true;
-        QTest::newRow("v6 compressed") << "fe80:0:0:0:0:0:0:1" << "fe80::1"
-                                       << Exposure::specific(u"fe80::1"_s) << true;
+        QTest::newRow("v6 wildcard") << u"::"_s << u"::"_s << Exposure::allInterfaces() << true;
+        QTest::newRow("v6 loopback") << u"::1"_s << u"::1"_s << Exposure::loopback() << true;
+        QTest::newRow("v4-mapped is specific") << u"::ffff:127.0.0.1"_s << u"::ffff:127.0.0.1"_s
+                                               << Exposure::specific(u"::ffff:127.0.0.1"_s) << true;
+        QTest::newRow("v6 compressed")
+            << u"fe80:0:0:0:0:0:0:1"_s << u"fe80::1"_s << Exposure::specific(u"fe80::1"_s) << true;
     }
 
     void addresses()
@@ -176,6 +185,8 @@ private slots:
     // The fallback table when netlink is refused: only LISTEN rows with a port and inode.
     void procNetTcpTables()
     {
+        // One recorded line of the table a line.
+        // clang-format off
         const QByteArray tcp =
             "  sl  local_address rem_address   st tx_queue rx_queue tr tm->when retrnsmt   uid  timeout inode\n"
             "   0: 0100007F:0BB8 00000000:0000 0A 00000000:00000000 00:00000000 00000000  1000        0 5001 1 0 100 0 0 10 0\n"
@@ -183,16 +194,22 @@ private slots:
             "   2: 0100007F:0BB8 0100007F:D431 01 00000000:00000000 00:00000000 00000000  1000        0 5003 1 0 100 0 0 10 0\n"
             "   3: 0100007F:0000 00000000:0000 0A 00000000:00000000 00:00000000 00000000  1000        0 5004 1\n"
             "   4: garbage\n";
+        // clang-format on
         SocketDiag::ListeningSockets sockets;
         SocketDiag::parseProcNetTcp(tcp, false, sockets);
         QCOMPARE(sockets.size(), 2);
-        QCOMPARE(sockets.value(5001), (SocketInfo{3000, u"127.0.0.1"_s, false, Exposure::loopback()}));
-        QCOMPARE(sockets.value(5002), (SocketInfo{8080, u"0.0.0.0"_s, false, Exposure::allInterfaces()}));
+        QCOMPARE(sockets.value(5001),
+                 (SocketInfo{3000, u"127.0.0.1"_s, false, Exposure::loopback()}));
+        QCOMPARE(sockets.value(5002),
+                 (SocketInfo{8080, u"0.0.0.0"_s, false, Exposure::allInterfaces()}));
 
         const QByteArray tcp6 =
-            "  sl  local_address                         remote_address                        st tx_queue rx_queue tr tm->when retrnsmt   uid  timeout inode\n"
-            "   0: 00000000000000000000000001000000:1538 00000000000000000000000000000000:0000 0A 00000000:00000000 00:00000000 00000000   0        0 6001 1 0 100 0 0 10 0\n"
-            "   1: 00000000000000000000000000000000:0050 00000000000000000000000000000000:0000 0A 00000000:00000000 00:00000000 00000000   0        0 6002 1 0 100 0 0 10 0\n";
+            "  sl  local_address                         remote_address                        st "
+            "tx_queue rx_queue tr tm->when retrnsmt   uid  timeout inode\n"
+            "   0: 00000000000000000000000001000000:1538 00000000000000000000000000000000:0000 0A "
+            "00000000:00000000 00:00000000 00000000   0        0 6001 1 0 100 0 0 10 0\n"
+            "   1: 00000000000000000000000000000000:0050 00000000000000000000000000000000:0000 0A "
+            "00000000:00000000 00:00000000 00000000   0        0 6002 1 0 100 0 0 10 0\n";
         SocketDiag::parseProcNetTcp(tcp6, true, sockets);
         QCOMPARE(sockets.size(), 4);
         QCOMPARE(sockets.value(6001), (SocketInfo{5432, u"::1"_s, true, Exposure::loopback()}));

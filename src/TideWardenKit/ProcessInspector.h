@@ -16,9 +16,9 @@ struct BsdInfo
 {
     bool isZombie = false;
     Pid parentPID = 0;
-    Uid uid = 0;               // effective user id
-    qint64 startSeconds = 0;   // start time in whole seconds since 1970; 0 when unknown
-    quint64 startTicks = 0;    // start time in clock ticks since boot, exact for identity checks
+    Uid uid = 0;             // effective user id
+    qint64 startSeconds = 0; // start time in whole seconds since 1970; 0 when unknown
+    quint64 startTicks = 0;  // start time in clock ticks since boot, exact for identity checks
 
     friend bool operator==(const BsdInfo &, const BsdInfo &) = default;
 };
@@ -26,8 +26,8 @@ struct BsdInfo
 // A process's command line and environment.
 struct ProcArgs
 {
-    QString executable;            // the exe link
-    QStringList arguments;         // argv, argv[0] included
+    QString executable;    // the exe link
+    QStringList arguments; // argv, argv[0] included
     QHash<QString, QString> environment;
 
     friend bool operator==(const ProcArgs &, const ProcArgs &) = default;

@@ -156,7 +156,7 @@ DecodedAddress decodeAddress(int family, const void *address)
         decoded.text = QString::fromLatin1(text);
         const auto *bytes = static_cast<const unsigned char *>(address);
         const bool wildcard = bytes[0] == 0 && bytes[1] == 0 && bytes[2] == 0 && bytes[3] == 0;
-        decoded.exposure = wildcard         ? Exposure::allInterfaces()
+        decoded.exposure = wildcard          ? Exposure::allInterfaces()
                            : bytes[0] == 127 ? Exposure::loopback()
                                              : Exposure::specific(decoded.text);
         return decoded;
@@ -166,7 +166,7 @@ DecodedAddress decodeAddress(int family, const void *address)
     decoded.isIPv6 = true;
     decoded.exposure = decoded.text == QLatin1String("::")    ? Exposure::allInterfaces()
                        : decoded.text == QLatin1String("::1") ? Exposure::loopback()
-                                                               : Exposure::specific(decoded.text);
+                                                              : Exposure::specific(decoded.text);
     return decoded;
 }
 

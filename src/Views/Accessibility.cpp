@@ -3,8 +3,8 @@
 #include <QAbstractButton>
 #include <QAccessibleObject>
 #include <QAccessibleWidget>
-#include <QGuiApplication>
 #include <QFocusFrame>
+#include <QGuiApplication>
 #include <QTextDocumentFragment>
 #include <QWidget>
 #include <QWindow>
