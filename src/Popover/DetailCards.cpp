@@ -11,6 +11,7 @@
 #include "InfoCard.h"
 #include "KVRow.h"
 #include "Painting.h"
+#include "RoundedFill.h"
 #include "SectionLabel.h"
 #include "Theme.h"
 
@@ -76,24 +77,18 @@ private:
 };
 
 // The command line on its code-coloured ground.
-class CodeBlock : public QWidget
+class CodeBlock : public RoundedFill
 {
 public:
     explicit CodeBlock(QWidget *parent)
-        : QWidget(parent), m_text(new LeadingText(Fonts::mono(11.5), Theme::body, this))
+        : RoundedFill(Theme::codeBG, 6, parent),
+          m_text(new LeadingText(Fonts::mono(11.5), Theme::body, this))
     {
         auto *layout = new QVBoxLayout(this);
         layout->setContentsMargins(9, 7, 9, 7);
         layout->addWidget(m_text);
     }
     SelectableText *text() const { return m_text; }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        fillContinuousRect(painter, rect(), 6, Theme::codeBG.resolved());
-    }
 
 private:
     SelectableText *m_text;

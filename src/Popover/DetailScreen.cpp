@@ -11,6 +11,7 @@
 #include "Icons.h"
 #include "PaintedButton.h"
 #include "Painting.h"
+#include "RoundedFill.h"
 #include "ScrollArea.h"
 #include "Theme.h"
 
@@ -33,10 +34,10 @@ using namespace Views;
 namespace {
 
 // ":5173" in mint on a navy tile.
-class PortTile : public QWidget, public AccessibleText
+class PortTile : public RoundedFill, public AccessibleText
 {
 public:
-    explicit PortTile(QWidget *parent) : QWidget(parent)
+    explicit PortTile(QWidget *parent) : RoundedFill(Theme::navy, 9, parent)
     {
         setFont(Fonts::mono(20, Fonts::semibold));
         setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
@@ -57,11 +58,11 @@ public:
     }
 
 protected:
-    void paintEvent(QPaintEvent *) override
+    void paintEvent(QPaintEvent *event) override
     {
+        RoundedFill::paintEvent(event);
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
-        fillContinuousRect(painter, rect(), 9, Theme::navy.resolved());
         painter.setPen(Theme::mint.resolved());
         Fonts::draw(painter, rect(), Qt::AlignCenter | Qt::TextSingleLine, m_text, font());
     }

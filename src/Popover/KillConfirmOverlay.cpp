@@ -9,6 +9,7 @@
 #include "Icons.h"
 #include "PaintedButton.h"
 #include "Painting.h"
+#include "RoundedFill.h"
 #include "TextMeasure.h"
 #include "Theme.h"
 
@@ -40,18 +41,10 @@ constexpr qreal cardRadius = 14;
 } // namespace
 
 // The card's rounded ground.
-class CardGround : public QWidget
+class CardGround : public RoundedFill
 {
 public:
-    using QWidget::QWidget;
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        fillContinuousRect(painter, rect(), cardRadius, Theme::alertFill.resolved());
-    }
+    explicit CardGround(QWidget *parent) : RoundedFill(Theme::alertFill, cardRadius, parent) {}
 };
 
 namespace {

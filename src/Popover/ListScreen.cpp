@@ -12,6 +12,7 @@
 #include "Painting.h"
 #include "PortRowView.h"
 #include "PortStore.h"
+#include "RoundedFill.h"
 #include "ScrollArea.h"
 #include "SectionLabel.h"
 #include "SegmentPicker.h"
@@ -43,27 +44,6 @@ using TideWardenKit::ListeningPort;
 using namespace Views;
 
 namespace {
-
-// A widget that paints one rounded fill behind its children.
-class FilledBox : public QWidget
-{
-public:
-    FilledBox(Color fill, qreal radius, QWidget *parent)
-        : QWidget(parent), m_fill(fill), m_radius(radius)
-    {
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        fillContinuousRect(painter, rect(), m_radius, m_fill.resolved());
-    }
-
-private:
-    Color m_fill;
-    qreal m_radius;
-};
 
 // The footer: a hairline across its top edge.
 class Footer : public QWidget
@@ -226,7 +206,7 @@ QWidget *ListScreen::buildHeader()
 
 QWidget *ListScreen::buildSearchField()
 {
-    auto *field = new FilledBox(Theme::fieldFill, 8, this);
+    auto *field = new RoundedFill(Theme::fieldFill, 8, this);
     field->setFixedHeight(30);
     auto *row = new QHBoxLayout(field);
     row->setContentsMargins(9, 0, 9, 0);

@@ -9,7 +9,7 @@
 namespace TideWarden::Views {
 
 InfoCard::InfoCard(const QList<QWidget *> &content, QWidget *parent)
-    : QWidget(parent), m_layout(new QVBoxLayout(this))
+    : RoundedFill(Theme::card, radius, parent), m_layout(new QVBoxLayout(this))
 {
     m_layout->setContentsMargins(0, 0, 0, 0);
     m_layout->setSpacing(0);
@@ -22,10 +22,10 @@ void InfoCard::addWidget(QWidget *widget)
     m_layout->addWidget(widget);
 }
 
-void InfoCard::paintEvent(QPaintEvent *)
+void InfoCard::paintEvent(QPaintEvent *event)
 {
+    RoundedFill::paintEvent(event);
     QPainter painter(this);
-    fillContinuousRect(painter, rect(), radius, Theme::card.resolved());
     strokeContinuousRect(painter, rect(), radius, Color::primary(0.08).resolved(), 0.5);
 }
 

@@ -3,14 +3,15 @@
 // A card: its children stacked without spacing on Theme::card, rounded 10, with a hairline
 // border.
 
+#include "RoundedFill.h"
+
 #include <QList>
-#include <QWidget>
 
 class QVBoxLayout;
 
 namespace TideWarden::Views {
 
-class InfoCard : public QWidget
+class InfoCard : public RoundedFill
 {
     Q_OBJECT
 
