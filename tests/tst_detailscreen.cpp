@@ -103,6 +103,47 @@ private slots:
             QVERIFY(QApplication::focusWidget() != &screen);
         }
     }
+    // A value with no text is no Tab stop, one with text is; a value emptied or filled in
+    // place follows.
+    void emptyValueIsNoTabStop()
+    {
+        const QString root = u"/home/me/site"_s;
+        const ListeningPort bare = listenerWith({u"serve"_s, root + u'/'}, root);
+        FixedStore f({bare});
+        f.store.setIsDemo(true);
+        DetailScreen screen(f.store, bare);
+        screen.resize(392, DetailScreen::screenHeight);
+        screen.show();
+        screen.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&screen));
+        const auto tabStops = [&screen] {
+            QSet<QWidget *> stops;
+            for (int stop = 0; stop < 40; ++stop) {
+                QWidget *focus = QApplication::focusWidget();
+                QTest::keyClick(focus ? focus : &screen, Qt::Key_Tab);
+                stops.insert(QApplication::focusWidget());
+            }
+            return stops;
+        };
+        // The texts whose being a stop does not match their having text.
+        const auto mismatched = [&screen](const QSet<QWidget *> &stops) {
+            QStringList wrong;
+            for (Views::SelectableText *text : screen.findChildren<Views::SelectableText *>())
+                if (text->isVisibleTo(&screen) && stops.contains(text) == text->text().isEmpty())
+                    wrong.append(u'"' + text->text() + u'"');
+            return wrong.join(u", "_s);
+        };
+        QCOMPARE(mismatched(tabStops()), QString());
+        Views::SelectableText *command = nullptr;
+        for (Views::SelectableText *text : screen.findChildren<Views::SelectableText *>())
+            if (text->isVisibleTo(&screen) && text->text().isEmpty())
+                command = text;
+        QVERIFY(command);
+        command->setText(u"node server.js"_s);
+        QVERIFY(tabStops().contains(command));
+        command->setText(QString());
+        QVERIFY(!tabStops().contains(command));
+    }
     void commandLine_data()
     {
         QTest::addColumn<QStringList>("arguments");

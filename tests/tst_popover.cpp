@@ -947,7 +947,8 @@ void TestPopover::tabWalksTheControlsInReadingOrder_data()
     // Nothing to kill: "Kill all dev servers" is dimmed and Tab passes it by.
     QTest::newRow("empty state") << u"empty"_s
                                  << fromSearch({u"Show hidden system ports"_s, u"Quit"_s});
-    const QStringList texts(6, u"selectable text"_s);
+    // The process's values but its user, unknown here: an empty value is no stop.
+    const QStringList texts(5, u"selectable text"_s);
     QTest::newRow("detail screen")
         << u"detail"_s
         << QStringList{u"Back to all ports"_s,

@@ -55,6 +55,8 @@ SelectableText::SelectableText(const QString &text, const QFont &font, int maxLi
 void SelectableText::setText(const QString &text)
 {
     const QString shown = TideWardenKit::Format::capped(text, m_maxLength);
+    // An empty value has nothing to select or copy: the focus passes it by.
+    setFocusPolicy(shown.isEmpty() ? Qt::NoFocus : Qt::StrongFocus);
     if (shown == toPlainText())
         return;
     setPlainText(shown);
