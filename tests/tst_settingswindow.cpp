@@ -1437,6 +1437,51 @@ private slots:
         QCOMPARE(AccessibleTree::unmetStates(row, {u"selected"_s}), QStringList());
     }
 
+    // A tab of the bar reached with Tab draws the focus ring along its edge, in both
+    // appearances, as the X server shows the window; the ring goes when the focus moves on.
+    void tabFocusRingIsDrawn()
+    {
+        if (QGuiApplication::platformName() != u"xcb"_s) {
+            const QString failure = rerunOnXServer("tabFocusRingIsDrawn");
+            QVERIFY2(failure.isEmpty(), qPrintable(failure));
+            return;
+        }
+        Window window(SettingsTab::general);
+        const QList<QAbstractButton *> tabs =
+            window.view.tabBar()->findChildren<QAbstractButton *>();
+        // The selected tab is the bar's Tab stop.
+        QAbstractButton *general = tabs[0];
+        // Halfway down the tab's left edge, a point inside the ring's two points.
+        const QPoint edge = general->mapTo(&window.view, QPoint(1, general->height() / 2));
+        const auto photograph = [&window] {
+            QCoreApplication::processEvents();
+            return Hairlines::photograph(&window.view);
+        };
+        const auto tabTo = [](QWidget *target) {
+            for (int stop = 0; stop < 60 && QApplication::focusWidget() != target; ++stop) {
+                QWidget *focus = QApplication::focusWidget();
+                QTest::keyClick(focus ? focus : target->window(), Qt::Key_Tab);
+            }
+            return QApplication::focusWidget() == target;
+        };
+        QDir().mkpath(ViewShots::folder());
+        for (const Views::Scheme scheme : {Views::Scheme::light, Views::Scheme::dark}) {
+            Views::Appearance::apply(scheme);
+            const QString name = scheme == Views::Scheme::dark ? u"dark"_s : u"light"_s;
+            QVERIFY(tabTo(general));
+            QImage focused;
+            // The accent blends with the ground: more blue than red where the ring runs.
+            QTRY_VERIFY((focused = photograph(),
+                         focused.pixelColor(edge).blue() > focused.pixelColor(edge).red() + 40));
+            QVERIFY(focused.save(ViewShots::folder() + u"/settings-focus-tab-%1.png"_s.arg(name)));
+            QTest::keyClick(general, Qt::Key_Tab);
+            QVERIFY(!general->hasFocus());
+            QImage away;
+            QTRY_VERIFY((away = photograph(),
+                         away.pixelColor(edge).blue() <= away.pixelColor(edge).red() + 10));
+        }
+    }
+
     // Tab walks the controls of a tab, never the scroll area that holds them.
     void scrollAreaIsNoTabStop()
     {

@@ -40,7 +40,8 @@ public:
         setFont(Fonts::ui(11, Fonts::medium));
         setCheckable(true);
         setCursor(Qt::PointingHandCursor);
-        setFocusPolicy(Qt::TabFocus);
+        // The ring rounds as the selected tab's fill does.
+        takeTabFocus(8);
     }
 
     QAccessible::Role accessibleRole() const override { return QAccessible::PageTab; }
