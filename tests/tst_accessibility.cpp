@@ -4,6 +4,7 @@
 #include "AccessibilityBus.h"
 #include "AppProcess.h"
 #include "DesktopSession.h"
+#include "LaunchedApp.h"
 #include "PrivateNetwork.h"
 #include "ProjectTree.h"
 #include "TestProcess.h"
@@ -489,12 +490,8 @@ void AccessibilityTest::controlsKeepTheirNamesAndStates()
 void AccessibilityTest::panelKeyboardIsFollowedOnTheBus()
 {
     const QTemporaryDir config;
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
-    TideWarden::SettingsData data;
-    data.hasOnboarded = true;
-    TideWarden::Shell::AppDelegate app(
-        data, {false, QCoreApplication::applicationFilePath(), fixedMachine()});
-    app.launch();
+    const auto launched = launchedApp(config, fixedMachine());
+    TideWarden::Shell::AppDelegate &app = *launched;
     TideWarden::Shell::StatusItemController &tray = *app.statusController();
     AtspiEvents events(desktop->accessibility, 120, QCoreApplication::applicationPid(),
                        {u"object:state-changed:focused"_s});
@@ -538,12 +535,8 @@ void AccessibilityTest::panelKeyboardIsFollowedOnTheBus()
 void AccessibilityTest::toastIsReadOutAsItComes()
 {
     const QTemporaryDir config;
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
-    TideWarden::SettingsData data;
-    data.hasOnboarded = true;
-    TideWarden::Shell::AppDelegate app(
-        data, {false, QCoreApplication::applicationFilePath(), fixedMachine()});
-    app.launch();
+    const auto launched = launchedApp(config, fixedMachine());
+    TideWarden::Shell::AppDelegate &app = *launched;
     // Names too, as a screen reader follows them, so that the client reads the newer text.
     AtspiEvents events(
         desktop->accessibility, 60, QCoreApplication::applicationPid(),

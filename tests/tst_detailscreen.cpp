@@ -20,6 +20,7 @@
 #include "InfoCard.h"
 #include "KVRow.h"
 #include "OddNames.h"
+#include "OnXServer.h"
 #include "TextMeasure.h"
 
 #include <QAbstractButton>
@@ -58,6 +59,19 @@ ListeningPort ownListener(Port port = 5173, const QString &root = u"/home/me/sit
     listener.port = port;
     listener.pid = Pid(QCoreApplication::applicationPid());
     return listener;
+}
+
+// What the screen shows of a dev server besides its command: how it was found, its parent
+// shell, its user and its three sockets.
+void addEveryFact(ListeningPort &listener)
+{
+    listener.detectedBy = u"package.json"_s;
+    listener.parentPID = 4100;
+    listener.parentName = u"zsh"_s;
+    listener.userName = u"me"_s;
+    listener.sockets = {SocketInfo{5173, u"127.0.0.1"_s, false, Exposure::loopback()},
+                        SocketInfo{5173, u"::1"_s, true, Exposure::loopback()},
+                        SocketInfo{9229, u"127.0.0.1"_s, false, Exposure::loopback()}};
 }
 
 // The big buttons the screen shows, in order.
@@ -661,33 +675,14 @@ private slots:
 
     // The cards' hairlines at the screen's own pixels, photographed on an X server at each
     // scale: every divider a line on whole device pixels, all of one strength.
-    void hairlinesAtEveryScale_data()
-    {
-        QTest::addColumn<QString>("scale");
-        for (const char *scale : {"1", "1.5", "2"})
-            QTest::newRow(scale) << QString::fromLatin1(scale);
-    }
-    void hairlinesAtEveryScale()
-    {
-        QFETCH(QString, scale);
-        QProcessEnvironment scaled;
-        scaled.insert(u"QT_SCALE_FACTOR"_s, scale);
-        const QString failure =
-            rerunOnXServer("hairlinesOnTheScreen", {2560, 1600}, nullptr, scaled);
-        QVERIFY2(failure.isEmpty(), qPrintable(failure));
-    }
+    void hairlinesAtEveryScale_data() { addScaleRows(); }
+    void hairlinesAtEveryScale() { rerunAtScale("hairlinesOnTheScreen"); }
     void hairlinesOnTheScreen()
     {
         if (QGuiApplication::platformName() != u"xcb"_s)
             QSKIP("the child run of hairlinesAtEveryScale");
         ListeningPort listener = ownListener();
-        listener.detectedBy = u"package.json"_s;
-        listener.parentPID = 4100;
-        listener.parentName = u"zsh"_s;
-        listener.userName = u"me"_s;
-        listener.sockets = {SocketInfo{5173, u"127.0.0.1"_s, false, Exposure::loopback()},
-                            SocketInfo{5173, u"::1"_s, true, Exposure::loopback()},
-                            SocketInfo{9229, u"127.0.0.1"_s, false, Exposure::loopback()}};
+        addEveryFact(listener);
         FixedStore f({listener});
         f.store.setIsDemo(true);
         DetailScreen screen(f.store, listener);
@@ -781,13 +776,7 @@ private slots:
         listener.project = Project{u"storefront"_s, root, u"package.json"_s, u"feature/checkout"_s};
         listener.framework = u"Vite"_s;
         listener.frameworkVersion = u"5.4.2"_s;
-        listener.detectedBy = u"package.json"_s;
-        listener.parentPID = 4100;
-        listener.parentName = u"zsh"_s;
-        listener.userName = u"me"_s;
-        listener.sockets = {SocketInfo{5173, u"127.0.0.1"_s, false, Exposure::loopback()},
-                            SocketInfo{5173, u"::1"_s, true, Exposure::loopback()},
-                            SocketInfo{9229, u"127.0.0.1"_s, false, Exposure::loopback()}};
+        addEveryFact(listener);
         FixedStore f({listener});
         listener.startedAt = f.clock.now().addSecs(-3 * 3600 - 12 * 60);
         f.store.setPorts({listener});

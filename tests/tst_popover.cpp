@@ -13,6 +13,7 @@
 #include "Listener.h"
 #include "Motion.h"
 #include "OddNames.h"
+#include "OnXServer.h"
 #include "PopoverRoot.h"
 #include "PortRowView.h"
 #include "PortStore.h"
@@ -162,6 +163,14 @@ struct Panel
         return show();
     }
 
+    // Publishes the listeners and shows the root, then waits for the keyboard in the search
+    // field, where the panel puts it on opening.
+    bool showForKeys(const QList<ListeningPort> &listeners)
+    {
+        return show(listeners) &&
+               QTest::qWaitFor([this] { return list()->searchField()->hasFocus(); });
+    }
+
     void fit()
     {
         root.resize(PopoverRoot::panelWidth, root.heightForWidth(PopoverRoot::panelWidth));
@@ -306,16 +315,6 @@ bool tabTo(const QString &control)
     for (int i = 0; i < 40 && focusedControl() != control; ++i)
         pressAndFollow(u"Tab"_s, 1);
     return focusedControl() == control;
-}
-
-// Runs the current test function (and data row) again in a child process on an X server of
-// its own, for the keyboard and the window as the X server has them; empty when it passed.
-QString runOnXServer()
-{
-    QByteArray function(QTest::currentTestFunction());
-    if (QTest::currentDataTag())
-        function += ':' + QByteArray(QTest::currentDataTag());
-    return rerunOnXServer(function.constData());
 }
 
 } // namespace
@@ -833,11 +832,8 @@ bool pointerTo(const QPoint &global, const QStringList &then = {})
 // so the test runs again in a child process on an X server of its own.
 void TestPopover::contextMenuLeavesNoHoverBehind()
 {
-    if (QGuiApplication::platformName() != u"xcb") {
-        const QString failure = rerunOnXServer(QTest::currentTestFunction());
-        QVERIFY2(failure.isEmpty(), qPrintable(failure));
+    if (!onXServer())
         return;
-    }
 
     Panel panel;
     Listeners l(panel.clock);
@@ -973,17 +969,13 @@ void TestPopover::tabWalksTheControlsInReadingOrder_data()
 // reading order, and no further than the card while it shows.
 void TestPopover::tabWalksTheControlsInReadingOrder()
 {
-    if (QGuiApplication::platformName() != u"xcb") {
-        const QString failure = runOnXServer();
-        QVERIFY2(failure.isEmpty(), qPrintable(failure));
+    if (!onXServer())
         return;
-    }
     QFETCH(QString, screen);
     QFETCH(QStringList, cycle);
     Panel panel(screen == u"empty"_s ? SettingsData() : settingsWithSystem());
     Listeners l(panel.clock);
-    QVERIFY(panel.show(screen == u"empty"_s ? QList<ListeningPort>() : l.all()));
-    QTRY_VERIFY(panel.list()->searchField()->hasFocus());
+    QVERIFY(panel.showForKeys(screen == u"empty"_s ? QList<ListeningPort>() : l.all()));
     if (screen == u"detail"_s)
         panel.store.setRoute(Route::detail(l.vite.id()));
     else if (screen == u"card"_s)
@@ -1005,15 +997,11 @@ void TestPopover::tabWalksTheControlsInReadingOrder()
 // Tab reaches the chosen segment alone; the arrows move to the next one and choose it.
 void TestPopover::segmentsFollowTheArrows()
 {
-    if (QGuiApplication::platformName() != u"xcb") {
-        const QString failure = runOnXServer();
-        QVERIFY2(failure.isEmpty(), qPrintable(failure));
+    if (!onXServer())
         return;
-    }
     Panel panel;
     Listeners l(panel.clock);
-    QVERIFY(panel.show(l.all()));
-    QTRY_VERIFY(panel.list()->searchField()->hasFocus());
+    QVERIFY(panel.showForKeys(l.all()));
     QVERIFY(tabTo(u"All"_s));
     QCOMPARE(pressAndFollow(u"Right"_s, 2), (QStringList{u"Projects"_s, u"Services"_s}));
     QCOMPARE(panel.store.segment(), Segment::services);
@@ -1026,17 +1014,13 @@ void TestPopover::segmentsFollowTheArrows()
 // the list at its first row and Shift+Tab at its last, wherever it was scrolled.
 void TestPopover::tabEntersALongListAtItsEnds()
 {
-    if (QGuiApplication::platformName() != u"xcb") {
-        const QString failure = runOnXServer();
-        QVERIFY2(failure.isEmpty(), qPrintable(failure));
+    if (!onXServer())
         return;
-    }
     Panel panel;
     QList<ListeningPort> many;
     for (int i = 0; i < 3000; ++i)
         many.append(service(Port(20000 + i), 4000, u"crowd"_s, u"/usr/bin/crowd"_s));
-    QVERIFY(panel.show(many));
-    QTRY_VERIFY(panel.list()->searchField()->hasFocus());
+    QVERIFY(panel.showForKeys(many));
     QScrollBar *bar = panel.list()->findChild<QScrollArea *>()->verticalScrollBar();
     const auto focusedRow = [] {
         QWidget *focused = QApplication::focusWidget();
@@ -1077,15 +1061,11 @@ void TestPopover::tabEntersALongListAtItsEnds()
 // button. Escape then steps back as ever.
 void TestPopover::rowKeysOpenItsDetailAndItsMenu()
 {
-    if (QGuiApplication::platformName() != u"xcb") {
-        const QString failure = runOnXServer();
-        QVERIFY2(failure.isEmpty(), qPrintable(failure));
+    if (!onXServer())
         return;
-    }
     Panel panel;
     Listeners l(panel.clock);
-    QVERIFY(panel.show(l.all()));
-    QTRY_VERIFY(panel.list()->searchField()->hasFocus());
+    QVERIFY(panel.showForKeys(l.all()));
     PortRowView *row = panel.row(l.postgres);
     QVERIFY(tabTo(u"row :5432"_s));
 
@@ -1122,11 +1102,8 @@ void TestPopover::rowKeysOpenItsDetailAndItsMenu()
 // control that had it, or when that has gone out of sight to its row.
 void TestPopover::cardTakesTheKeyboardAndGivesItBack()
 {
-    if (QGuiApplication::platformName() != u"xcb") {
-        const QString failure = runOnXServer();
-        QVERIFY2(failure.isEmpty(), qPrintable(failure));
+    if (!onXServer())
         return;
-    }
     Panel panel;
     Listeners l(panel.clock);
     QVERIFY(panel.show(l.all()));
@@ -1174,11 +1151,8 @@ void TestPopover::cardTakesTheKeyboardAndGivesItBack()
 // appearances: the accent along the row's edge, where the row has no edge of its own.
 void TestPopover::focusRingIsDrawnInTheTheme()
 {
-    if (QGuiApplication::platformName() != u"xcb") {
-        const QString failure = runOnXServer();
-        QVERIFY2(failure.isEmpty(), qPrintable(failure));
+    if (!onXServer())
         return;
-    }
     Panel panel;
     Listeners l(panel.clock);
     QVERIFY(panel.show(l.all()));

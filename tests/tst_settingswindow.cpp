@@ -8,6 +8,7 @@
 #include "Hairlines.h"
 #include "HotKeyField.h"
 #include "Listener.h"
+#include "OnXServer.h"
 #include "PortNumber.h"
 #include "PortStore.h"
 #include "PortsTab.h"
@@ -1441,11 +1442,8 @@ private slots:
     // appearances, as the X server shows the window; the ring goes when the focus moves on.
     void tabFocusRingIsDrawn()
     {
-        if (QGuiApplication::platformName() != u"xcb"_s) {
-            const QString failure = rerunOnXServer("tabFocusRingIsDrawn");
-            QVERIFY2(failure.isEmpty(), qPrintable(failure));
+        if (!onXServer())
             return;
-        }
         Window window(SettingsTab::general);
         const QList<QAbstractButton *> tabs =
             window.view.tabBar()->findChildren<QAbstractButton *>();
@@ -1502,22 +1500,8 @@ private slots:
     // The hairlines at the screen's own pixels, photographed on an X server at each scale:
     // the n - 1 lines between a card's n rows and the line under the tab bar, each on whole
     // device pixels, all of one strength.
-    void hairlinesAtEveryScale_data()
-    {
-        QTest::addColumn<QString>("scale");
-        for (const char *scale : {"1", "1.5", "2"})
-            QTest::newRow(scale) << QString::fromLatin1(scale);
-    }
-    void hairlinesAtEveryScale()
-    {
-        QFETCH(QString, scale);
-        QProcessEnvironment scaled;
-        scaled.insert(u"QT_SCALE_FACTOR"_s, scale);
-        // Room for the whole window at every scale.
-        const QString failure =
-            rerunOnXServer("hairlinesOnTheScreen", {2560, 1600}, nullptr, scaled);
-        QVERIFY2(failure.isEmpty(), qPrintable(failure));
-    }
+    void hairlinesAtEveryScale_data() { addScaleRows(); }
+    void hairlinesAtEveryScale() { rerunAtScale("hairlinesOnTheScreen"); }
     void hairlinesOnTheScreen()
     {
         if (QGuiApplication::platformName() != u"xcb"_s)

@@ -1494,12 +1494,7 @@ void TrayShellTest::hoverEndsWhereThePointerIsNot()
 
 int main(int argc, char **argv)
 {
-    XServer display;
-    if (!display.error().isEmpty())
-        qFatal("%s", qPrintable(display.error()));
-    PrivateBus bus;
-    if (!bus.error().isEmpty())
-        qFatal("%s", qPrintable(bus.error()));
+    ProgramDesktop desktop;
     std::unique_ptr<BackgroundProgram> trayer;
     if (hasXEmbedTray()) {
         trayer = std::make_unique<BackgroundProgram>(
@@ -1514,7 +1509,7 @@ int main(int argc, char **argv)
     // Before the tray icon looks for a host.
     std::unique_ptr<WatcherStandIn> watcher;
     if (trayEdge() == u"sni"_s)
-        watcher = std::make_unique<WatcherStandIn>(bus.address());
+        watcher = std::make_unique<WatcherStandIn>(desktop.bus.address());
     statusNotifierWatcher = watcher.get();
     TrayShellTest test;
     return QTest::qExec(&test, argc, argv);

@@ -63,6 +63,12 @@ private:
     bool isShown(const QString &title) const { return !m_weston->window(title).label.isEmpty(); }
     // Another program's window: a Wayland terminal.
     std::unique_ptr<BackgroundProgram> otherProgram() const;
+    // A second start with `env` once the first has taken its bus name: true when it ended
+    // well and the panel shows.
+    bool secondStartShowsThePanel(const QProcessEnvironment &env) const;
+    // Another program opens a window, which takes the focus: empty when the panel then goes,
+    // else what went wrong.
+    QString otherProgramHidesThePanel() const;
 
     std::unique_ptr<NestedWeston> m_weston;
     QString m_hostDisplay;
@@ -97,6 +103,30 @@ std::unique_ptr<BackgroundProgram> WaylandTest::otherProgram() const
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(u"WAYLAND_DISPLAY"_s, m_weston->socket());
     return std::make_unique<BackgroundProgram>(u"weston-terminal"_s, QStringList(), env);
+}
+
+bool WaylandTest::secondStartShowsThePanel(const QProcessEnvironment &env) const
+{
+    return QTest::qWaitFor(
+               [] {
+                   return QDBusConnection::sessionBus().interface()->isServiceRegistered(
+                       u"org.tidewarden.TideWarden"_s);
+               },
+               20'000) &&
+           AppProcess(env).run({}, 30'000) == 0 &&
+           QTest::qWaitFor([this] { return isShown(panelTitle); }, 20'000);
+}
+
+QString WaylandTest::otherProgramHidesThePanel() const
+{
+    const auto other = otherProgram();
+    if (!other->error().isEmpty())
+        return other->error();
+    if (!QTest::qWaitFor([this] { return isShown(otherTitle); }, 20'000))
+        return u"the other program's window did not show"_s;
+    if (!QTest::qWaitFor([this] { return !isShown(panelTitle); }, 10'000))
+        return u"the panel stayed over the other program's window"_s;
+    return {};
 }
 
 // Where no tray runs the icon stays away, and so does Qt's warning of a tray it cannot
@@ -152,12 +182,7 @@ void WaylandTest::waylandPanelOpensOverTheFocusedWindow()
     const QProcessEnvironment env = environment(home, Desktop::wayland);
     AppProcess app(env);
     QCOMPARE(app.start(), QString());
-    const auto toggle = [&env] { return AppProcess(env).run({}, 30'000); };
-    QTRY_VERIFY_WITH_TIMEOUT(QDBusConnection::sessionBus().interface()->isServiceRegistered(
-                                 u"org.tidewarden.TideWarden"_s),
-                             20'000);
-    QCOMPARE(toggle(), 0);
-    QTRY_VERIFY_WITH_TIMEOUT(isShown(panelTitle), 20'000);
+    QVERIFY(secondStartShowsThePanel(env));
 
     // The panel's Ctrl+, opens the settings, which take the focus, and the panel goes.
     QCOMPARE(input({u"key"_s, u"ctrl+comma"_s}), QString());
@@ -167,8 +192,7 @@ void WaylandTest::waylandPanelOpensOverTheFocusedWindow()
     const QRect settings = m_weston->window(settingsTitle).geometry;
     QCOMPARE(clickAt(settings.topLeft() + QPoint(settings.width() / 2, 12)), QString());
 
-    QCOMPARE(toggle(), 0);
-    QTRY_VERIFY_WITH_TIMEOUT(isShown(panelTitle), 20'000);
+    QVERIFY(secondStartShowsThePanel(env));
     // Still there a while later: the compositor did not dismiss it.
     QTest::qWait(1500);
     QVERIFY(isShown(panelTitle));
@@ -176,13 +200,8 @@ void WaylandTest::waylandPanelOpensOverTheFocusedWindow()
     QCOMPARE(input({u"key"_s, u"Escape"_s}), QString());
     QTRY_VERIFY_WITH_TIMEOUT(!isShown(panelTitle), 10'000);
 
-    QCOMPARE(toggle(), 0);
-    QTRY_VERIFY_WITH_TIMEOUT(isShown(panelTitle), 20'000);
-    // Another program opens a window, which takes the focus.
-    const auto other = otherProgram();
-    QVERIFY2(other->error().isEmpty(), qPrintable(other->error()));
-    QTRY_VERIFY_WITH_TIMEOUT(isShown(otherTitle), 20'000);
-    QTRY_VERIFY_WITH_TIMEOUT(!isShown(panelTitle), 10'000);
+    QVERIFY(secondStartShowsThePanel(env));
+    QCOMPARE(otherProgramHidesThePanel(), QString());
     QCOMPARE(app.stopWith(SIGTERM, 10'000), 0);
 }
 
@@ -197,12 +216,7 @@ void WaylandTest::xwaylandPanelTakesTheKeyboard()
     const QProcessEnvironment env = environment(home, Desktop::xwayland);
     AppProcess app(env);
     QCOMPARE(app.start(), QString());
-    const auto toggle = [&env] { return AppProcess(env).run({}, 30'000); };
-    QTRY_VERIFY_WITH_TIMEOUT(QDBusConnection::sessionBus().interface()->isServiceRegistered(
-                                 u"org.tidewarden.TideWarden"_s),
-                             20'000);
-    QCOMPARE(toggle(), 0);
-    QTRY_VERIFY_WITH_TIMEOUT(isShown(panelTitle), 20'000);
+    QVERIFY(secondStartShowsThePanel(env));
 
     QCOMPARE(input({u"type"_s, u"--delay"_s, u"50"_s, u"zzz"_s}), QString());
     QCOMPARE(input({u"key"_s, u"Escape"_s}), QString());
@@ -211,24 +225,14 @@ void WaylandTest::xwaylandPanelTakesTheKeyboard()
     QCOMPARE(input({u"key"_s, u"Escape"_s}), QString());
     QTRY_VERIFY_WITH_TIMEOUT(!isShown(panelTitle), 10'000);
 
-    QCOMPARE(toggle(), 0);
-    QTRY_VERIFY_WITH_TIMEOUT(isShown(panelTitle), 20'000);
-    // Another program opens a window, which takes the focus.
-    const auto other = otherProgram();
-    QVERIFY2(other->error().isEmpty(), qPrintable(other->error()));
-    QTRY_VERIFY_WITH_TIMEOUT(isShown(otherTitle), 20'000);
-    QTRY_VERIFY_WITH_TIMEOUT(!isShown(panelTitle), 10'000);
+    QVERIFY(secondStartShowsThePanel(env));
+    QCOMPARE(otherProgramHidesThePanel(), QString());
     QCOMPARE(app.stopWith(SIGTERM, 10'000), 0);
 }
 
 int main(int argc, char **argv)
 {
-    XServer display;
-    if (!display.error().isEmpty())
-        qFatal("%s", qPrintable(display.error()));
-    PrivateBus bus;
-    if (!bus.error().isEmpty())
-        qFatal("%s", qPrintable(bus.error()));
+    ProgramDesktop desktop;
     QCoreApplication app(argc, argv);
     WaylandTest test;
     return QTest::qExec(&test, argc, argv);

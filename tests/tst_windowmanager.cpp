@@ -11,6 +11,7 @@
 #include "FixedStore.h"
 #include "NotificationServerStandIn.h"
 #include "Notifier.h"
+#include "OnXServer.h"
 #include "PopoverPanel.h"
 #include "ReadOnlyFolder.h"
 #include "SettingsRows.h"
@@ -525,12 +526,8 @@ void WindowManagerTest::refusedSaveIsShownInTheWindow_data()
 void WindowManagerTest::refusedSaveIsShownInTheWindow()
 {
     QFETCH(bool, welcome);
-    if (QGuiApplication::platformName() != u"xcb"_s) {
-        const QString failure =
-            rerunOnXServer(QTest::currentTestFunction(), {1280, 800}, QTest::currentDataTag());
-        QVERIFY2(failure.isEmpty(), qPrintable(failure));
+    if (!onXServer())
         return;
-    }
     NotificationServerStandIn server(qEnvironmentVariable("DBUS_SESSION_BUS_ADDRESS"), {u"body"_s});
     BusClient client(qEnvironmentVariable("DBUS_SESSION_BUS_ADDRESS"));
     SettingsData data;
@@ -686,11 +683,8 @@ void WindowManagerTest::verifyFixedWindow(const QWidget *window, int width, bool
 // server: the offscreen run starts one and runs this case again on it.
 void WindowManagerTest::windowsKeepTheirSize()
 {
-    if (QGuiApplication::platformName() != u"xcb"_s) {
-        const QString failure = rerunOnXServer(QTest::currentTestFunction());
-        QVERIFY2(failure.isEmpty(), qPrintable(failure));
+    if (!onXServer())
         return;
-    }
     SettingsData data;
     data.hasOnboarded = false;
     auto delegate = launched(data, /*runsInstalled=*/false);
@@ -746,12 +740,8 @@ void WindowManagerTest::settingsWindowFitsItsScreen()
 {
     QFETCH(QSize, screen);
     QFETCH(bool, generalScrolls);
-    if (QGuiApplication::platformName() != u"xcb"_s) {
-        const QString failure =
-            rerunOnXServer(QTest::currentTestFunction(), screen, QTest::currentDataTag());
-        QVERIFY2(failure.isEmpty(), qPrintable(failure));
+    if (!onXServer(screen))
         return;
-    }
     QCOMPARE(QGuiApplication::primaryScreen()->size(), screen);
     SettingsData data;
     data.hasOnboarded = true;

@@ -183,6 +183,14 @@ void BusClient::settle()
     QCoreApplication::processEvents();
 }
 
+ProgramDesktop::ProgramDesktop()
+{
+    if (!display.error().isEmpty())
+        qFatal("%s", qPrintable(display.error()));
+    if (!bus.error().isEmpty())
+        qFatal("%s", qPrintable(bus.error()));
+}
+
 QString rerunOnXServer(const char *testFunction, QSize screen, const char *dataTag,
                        const QProcessEnvironment &added)
 {

@@ -114,6 +114,16 @@ private:
     QString m_error;
 };
 
+// A test program's own desktop for its whole run, made first thing in main(): an X server
+// and a session bus. A program that cannot have them stops there, saying why.
+struct ProgramDesktop
+{
+    ProgramDesktop();
+
+    XServer display;
+    PrivateBus bus;
+};
+
 // Runs a test function of this test program again in a child process on an X server and a bus of
 // its own (for what only a real X server shows: pointer crossings, window manager hints), with a
 // screen of `screen` pixels and `environment` added to this process's; given a data tag, only
