@@ -93,6 +93,26 @@ Views::KVRow *rowKeyed(const QWidget &widget, const QString &key)
     return nullptr;
 }
 
+// A demonstration store over one listener, and that listener's detail screen shown at the
+// panel's width.
+struct ShownDetail
+{
+    explicit ShownDetail(const ListeningPort &listener, int height = DetailScreen::screenHeight)
+        : fixture({listener}), screen(demoStore(fixture), listener)
+    {
+        screen.resize(392, height);
+        screen.show();
+    }
+    static PortStore &demoStore(FixedStore &fixture)
+    {
+        fixture.store.setIsDemo(true);
+        return fixture.store;
+    }
+
+    FixedStore fixture;
+    DetailScreen screen;
+};
+
 } // namespace
 
 class DetailScreenTest : public QObject
@@ -397,11 +417,8 @@ private slots:
         if (isProtected)
             listener.protection = ProjectResolver::protection(u"systemd"_s, {}, port);
         QVERIFY(listener.canKill() != isProtected);
-        FixedStore f({listener});
-        f.store.setIsDemo(true);
-        DetailScreen screen(f.store, listener);
-        screen.resize(392, DetailScreen::screenHeight);
-        screen.show();
+        ShownDetail shown(listener);
+        DetailScreen &screen = shown.screen;
         QVERIFY(QTest::qWaitForWindowExposed(&screen));
         QCOMPARE(shownActions(screen), actions);
         // The buttons share the row's width equally.
@@ -453,11 +470,8 @@ private slots:
     void screenIsItsFixedHeight()
     {
         ListeningPort listener = ownListener();
-        FixedStore f({listener});
-        f.store.setIsDemo(true);
-        DetailScreen screen(f.store, listener);
-        screen.resize(392, 200);
-        screen.show();
+        ShownDetail shown(listener, 200);
+        DetailScreen &screen = shown.screen;
         QVERIFY(QTest::qWaitForWindowExposed(&screen));
         QCOMPARE(screen.height(), 640);
         QCOMPARE(screen.verticalScrollBar()->maximum(), 0); // it all fits
@@ -653,11 +667,8 @@ private slots:
     {
         ListeningPort listener = ownListener(); // its folder does not exist: no chip row
         listener.detectedBy = u"package.json"_s;
-        FixedStore f({listener});
-        f.store.setIsDemo(true);
-        DetailScreen screen(f.store, listener);
-        screen.resize(392, DetailScreen::screenHeight);
-        screen.show();
+        ShownDetail shown(listener);
+        DetailScreen &screen = shown.screen;
         QVERIFY(QTest::qWaitForWindowExposed(&screen));
         for (const Views::Scheme scheme : {Views::Scheme::light, Views::Scheme::dark}) {
             const QImage image = ViewShots::grab(&screen, scheme);
@@ -683,11 +694,8 @@ private slots:
             QSKIP("the child run of hairlinesAtEveryScale");
         ListeningPort listener = ownListener();
         addEveryFact(listener);
-        FixedStore f({listener});
-        f.store.setIsDemo(true);
-        DetailScreen screen(f.store, listener);
-        screen.resize(392, DetailScreen::screenHeight);
-        screen.show();
+        ShownDetail shown(listener);
+        DetailScreen &screen = shown.screen;
         QVERIFY(QTest::qWaitForWindowExposed(&screen));
         const qreal ratio = screen.devicePixelRatio();
         const QString scale = qEnvironmentVariable("QT_SCALE_FACTOR");
@@ -811,11 +819,8 @@ private slots:
     void thousandsOfSocketsMakeFewWidgets()
     {
         ListeningPort listener = ownListener();
-        FixedStore f({listener});
-        f.store.setIsDemo(true);
-        DetailScreen screen(f.store, listener);
-        screen.resize(392, DetailScreen::screenHeight);
-        screen.show();
+        ShownDetail shown(listener);
+        DetailScreen &screen = shown.screen;
         QVERIFY(QTest::qWaitForWindowExposed(&screen));
         const qsizetype fewSockets = screen.findChildren<QWidget *>().size();
 
@@ -828,7 +833,7 @@ private slots:
                  qPrintable(QString::number(screen.findChildren<QWidget *>().size())));
         listener.sockets[2999].port = 9229;
         ListeningPort rescanned = listener;
-        f.store.setPorts({rescanned});
+        shown.fixture.store.setPorts({rescanned});
         screen.setListener(rescanned);
         QCoreApplication::processEvents();
         QVERIFY(screen.findChildren<QWidget *>().size() <= fewSockets + 10);
