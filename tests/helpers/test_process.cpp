@@ -391,10 +391,15 @@ int main(int argc, char **argv)
     }
     std::printf("READY\n");
     if (readyFile) {
-        const int fd = creat(readyFile, 0600);
+        // Renamed into place once closed, so a watcher that sees the file never
+        // finds it still open in this process.
+        const std::string pending = std::string(readyFile) + ".pending";
+        const int fd = creat(pending.c_str(), 0600);
         if (fd < 0)
             fail("creat");
         close(fd);
+        if (rename(pending.c_str(), readyFile) != 0)
+            fail("rename");
     }
     const auto waitOn = [hold, churnRecord] {
         if (hold) {
