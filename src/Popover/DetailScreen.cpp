@@ -144,9 +144,6 @@ DetailScreen::DetailScreen(PortStore &store, const PortStore::ListeningPort &lis
 {
     setFixedHeight(screenHeight);
     Views::ScrollArea::prepare(this);
-    // Tab goes to the screen's controls, not to the area around them; the area scrolls to
-    // the one that has the keyboard.
-    setFocusPolicy(Qt::NoFocus);
 
     auto *content = new QWidget;
     auto *layout = new QVBoxLayout(content);
