@@ -40,7 +40,7 @@ PopoverRoot::PopoverRoot(PortStore &store, bool chrome, QWidget *parent)
     m_layout->addStretch(1);
 
     // Shortcuts of the panel's window while it has the keyboard; Escape among them, so that
-    // it reaches the store before a popup window's own closing.
+    // it steps back one layer through the store whichever control has the keyboard.
     addShortcut(u"Find"_s, QKeySequence(Qt::CTRL | Qt::Key_F),
                 [this] { m_store.setSearchFocusToken(m_store.searchFocusToken() + 1); });
     addShortcut(u"Rescan"_s, QKeySequence(Qt::CTRL | Qt::Key_R), [this] { m_store.refresh(); });
