@@ -4,9 +4,9 @@
 // change only from events that come a moment later and waits a while for a focus-in
 // before it gives up the focus, so its view can lag behind the server's, or run ahead of it.
 
-#include <QWindow>
-
 #include <optional>
+
+class QWindow;
 
 namespace TideWarden::Platform::InputFocus {
 
