@@ -1,30 +1,13 @@
 #include "CompositingWatcher.h"
 
-#include <QGuiApplication>
-#include <QtGui/qguiapplication_platform.h>
+#include "X11.h"
 
-#include <xcb/xcb.h>
+#include <QCoreApplication>
+
 #include <xcb/xfixes.h>
-
-#include <cstdlib>
-#include <memory>
 
 namespace TideWarden::Platform {
 namespace {
-
-struct Free
-{
-    void operator()(void *pointer) const { std::free(pointer); }
-};
-
-template <typename Reply> using ReplyPointer = std::unique_ptr<Reply, Free>;
-
-xcb_connection_t *x11Connection()
-{
-    const auto *x11 =
-        qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    return x11 ? x11->connection() : nullptr;
-}
 
 // The screen number of DISPLAY (":0.1" is screen 1); 0 when it names none.
 int displayScreen()
@@ -37,44 +20,34 @@ int displayScreen()
     return ok ? screen : 0;
 }
 
-xcb_window_t rootWindow(xcb_connection_t *connection, int screen)
-{
-    auto roots = xcb_setup_roots_iterator(xcb_get_setup(connection));
-    for (int i = 0; roots.rem && i < screen; ++i)
-        xcb_screen_next(&roots);
-    return roots.rem ? roots.data->root : xcb_window_t(XCB_WINDOW_NONE);
-}
-
 } // namespace
 
 CompositingWatcher::CompositingWatcher(QObject *parent) : QObject(parent)
 {
-    xcb_connection_t *connection = x11Connection();
+    xcb_connection_t *connection = X11::connection();
     if (!connection)
         return;
     const xcb_query_extension_reply_t *xfixes = xcb_get_extension_data(connection, &xcb_xfixes_id);
     const int screen = displayScreen();
-    const xcb_window_t root = rootWindow(connection, screen);
+    const xcb_window_t root =
+        X11::rootWindows(connection).value(screen, xcb_window_t(XCB_WINDOW_NONE));
     if (!xfixes || !xfixes->present || root == XCB_WINDOW_NONE)
         return;
-    const QByteArray name = "_NET_WM_CM_S" + QByteArray::number(screen);
-    const ReplyPointer<xcb_intern_atom_reply_t> atom(xcb_intern_atom_reply(
-        connection, xcb_intern_atom(connection, false, quint16(name.size()), name.constData()),
-        nullptr));
+    const xcb_atom_t selection = X11::atom(connection, "_NET_WM_CM_S" + QByteArray::number(screen));
     // The extension must be told the version this client speaks before any other request.
-    const ReplyPointer<xcb_xfixes_query_version_reply_t> version(xcb_xfixes_query_version_reply(
+    const X11::Owned<xcb_xfixes_query_version_reply_t> version(xcb_xfixes_query_version_reply(
         connection,
         xcb_xfixes_query_version(connection, XCB_XFIXES_MAJOR_VERSION, XCB_XFIXES_MINOR_VERSION),
         nullptr));
-    if (!atom || !version)
+    if (selection == XCB_ATOM_NONE || !version)
         return;
-    m_selection = atom->atom;
+    m_selection = selection;
     m_notifyEvent = quint8(xfixes->first_event + XCB_XFIXES_SELECTION_NOTIFY);
     xcb_xfixes_select_selection_input(connection, root, m_selection,
                                       XCB_XFIXES_SELECTION_EVENT_MASK_SET_SELECTION_OWNER |
                                           XCB_XFIXES_SELECTION_EVENT_MASK_SELECTION_WINDOW_DESTROY |
                                           XCB_XFIXES_SELECTION_EVENT_MASK_SELECTION_CLIENT_CLOSE);
-    const ReplyPointer<xcb_get_selection_owner_reply_t> owner(xcb_get_selection_owner_reply(
+    const X11::Owned<xcb_get_selection_owner_reply_t> owner(xcb_get_selection_owner_reply(
         connection, xcb_get_selection_owner(connection, m_selection), nullptr));
     m_active = owner && owner->owner != XCB_WINDOW_NONE;
     QCoreApplication::instance()->installNativeEventFilter(this);

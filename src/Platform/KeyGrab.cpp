@@ -1,15 +1,12 @@
 #include "KeyGrab.h"
 
+#include "X11.h"
+
 #include <QGuiApplication>
 #include <QMetaObject>
-#include <QtGui/qguiapplication_platform.h>
 
 #include <X11/keysym.h>
-#include <xcb/xcb.h>
 #include <xcb/xcb_keysyms.h>
-
-#include <cstdlib>
-#include <memory>
 
 namespace TideWarden::Platform {
 namespace {
@@ -18,28 +15,16 @@ constexpr quint16 capsLockMask = XCB_MOD_MASK_LOCK;
 // Modifier bits of a key event's state; the bits above are mouse buttons.
 constexpr quint16 keyModifierBits = 0xff;
 
-xcb_connection_t *x11Connection()
-{
-    const auto *x11 =
-        qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    return x11 ? x11->connection() : nullptr;
-}
-
 struct KeySymbolsFree
 {
     void operator()(xcb_key_symbols_t *symbols) const { xcb_key_symbols_free(symbols); }
 };
 using KeySymbols = std::unique_ptr<xcb_key_symbols_t, KeySymbolsFree>;
 
-struct Free
-{
-    void operator()(void *pointer) const { std::free(pointer); }
-};
-
 QList<quint8> keycodesOf(xcb_key_symbols_t *symbols, quint32 keysym)
 {
     QList<quint8> keycodes;
-    const std::unique_ptr<xcb_keycode_t, Free> list(
+    const X11::Owned<xcb_keycode_t> list(
         xcb_key_symbols_get_keycode(symbols, xcb_keysym_t(keysym)));
     for (const xcb_keycode_t *code = list.get(); code && *code != XCB_NO_SYMBOL; ++code) {
         if (!keycodes.contains(*code))
@@ -53,7 +38,7 @@ QList<quint8> keycodesOf(xcb_key_symbols_t *symbols, quint32 keysym)
 quint16 numLockMask(xcb_connection_t *connection, xcb_key_symbols_t *symbols)
 {
     const QList<quint8> numLockCodes = keycodesOf(symbols, XK_Num_Lock);
-    const std::unique_ptr<xcb_get_modifier_mapping_reply_t, Free> mapping(
+    const X11::Owned<xcb_get_modifier_mapping_reply_t> mapping(
         xcb_get_modifier_mapping_reply(connection, xcb_get_modifier_mapping(connection), nullptr));
     if (!mapping || numLockCodes.isEmpty())
         return 0;
@@ -68,18 +53,9 @@ quint16 numLockMask(xcb_connection_t *connection, xcb_key_symbols_t *symbols)
     return 0;
 }
 
-QList<quint32> rootWindows(xcb_connection_t *connection)
-{
-    QList<quint32> roots;
-    for (auto screen = xcb_setup_roots_iterator(xcb_get_setup(connection)); screen.rem;
-         xcb_screen_next(&screen))
-        roots.append(screen.data->root);
-    return roots;
-}
-
 } // namespace
 
-KeyGrab::KeyGrab(QObject *parent) : QObject(parent), m_connection(x11Connection())
+KeyGrab::KeyGrab(QObject *parent) : QObject(parent), m_connection(X11::connection())
 {
     if (m_connection)
         qGuiApp->installNativeEventFilter(this);
@@ -87,7 +63,7 @@ KeyGrab::KeyGrab(QObject *parent) : QObject(parent), m_connection(x11Connection(
 
 KeyGrab::~KeyGrab()
 {
-    if (m_connection && x11Connection() == m_connection)
+    if (m_connection && X11::connection() == m_connection)
         release();
 }
 
@@ -105,7 +81,7 @@ bool KeyGrab::grab(Keyboard::X11Key key)
 
     // All requests go out before the first reply is awaited: one round trip in all.
     QList<xcb_void_cookie_t> cookies;
-    for (const quint32 root : rootWindows(m_connection)) {
+    for (const quint32 root : X11::rootWindows(m_connection)) {
         for (const quint8 keycode : keycodes) {
             for (const quint16 locks : lockVariants) {
                 const Grab grab{root, keycode, quint16(key.mask | locks)};
@@ -123,8 +99,7 @@ bool KeyGrab::grab(Keyboard::X11Key key)
     }
     bool refused = false;
     for (const xcb_void_cookie_t cookie : cookies) {
-        if (const std::unique_ptr<xcb_generic_error_t, Free> error(
-                xcb_request_check(m_connection, cookie));
+        if (const X11::Owned<xcb_generic_error_t> error(xcb_request_check(m_connection, cookie));
             error)
             refused = true;
     }

@@ -1,10 +1,10 @@
 #include "PressWatch.h"
 
+#include "X11.h"
+
 #include <QGuiApplication>
 #include <QMetaObject>
-#include <QtGui/qguiapplication_platform.h>
 
-#include <xcb/xcb.h>
 #include <xcb/xinput.h>
 
 namespace TideWarden::Platform {
@@ -13,16 +13,10 @@ namespace {
 // Buttons 4 to 7 are the wheel's steps: scrolling over another window is no click.
 constexpr quint32 leftButton = 1;
 constexpr quint32 rightButton = 3;
-xcb_connection_t *x11Connection()
-{
-    const auto *x11 =
-        qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    return x11 ? x11->connection() : nullptr;
-}
 
 } // namespace
 
-PressWatch::PressWatch(QObject *parent) : QObject(parent), m_connection(x11Connection())
+PressWatch::PressWatch(QObject *parent) : QObject(parent), m_connection(X11::connection())
 {
     if (!m_connection)
         return;
@@ -37,7 +31,7 @@ PressWatch::PressWatch(QObject *parent) : QObject(parent), m_connection(x11Conne
 
 PressWatch::~PressWatch()
 {
-    if (m_connection && x11Connection() == m_connection)
+    if (m_connection && X11::connection() == m_connection)
         stop();
 }
 
@@ -63,9 +57,8 @@ void PressWatch::select(bool presses)
         quint32 bits;
     } mask{{XCB_INPUT_DEVICE_ALL_MASTER, 1},
            presses ? quint32(XCB_INPUT_XI_EVENT_MASK_RAW_BUTTON_PRESS) : 0u};
-    for (auto screen = xcb_setup_roots_iterator(xcb_get_setup(m_connection)); screen.rem;
-         xcb_screen_next(&screen))
-        xcb_input_xi_select_events(m_connection, screen.data->root, 1, &mask.head);
+    for (const xcb_window_t root : X11::rootWindows(m_connection))
+        xcb_input_xi_select_events(m_connection, root, 1, &mask.head);
     xcb_flush(m_connection);
     m_watching = presses;
 }
