@@ -175,7 +175,7 @@ public:
     // finishes after the rescan. Does nothing for a protected listener or one whose kill is
     // in flight. `announceFree` posts the notice that the port is free, once the kernel
     // shows nobody on it after the stop; a process that had gone before the kill is then
-    // not reported stopped, and another process on the port is named in the toast.
+    // not reported stopped: a toast tells of another process on the port, if one holds it.
     QFuture<void> perform(const ListeningPort &kill, bool force, bool announceFree);
     // Stops every development server at once, the same way, in one toast.
     QFuture<void> performKillAll();
