@@ -27,7 +27,6 @@ public:
 
     void start();
     void stop();
-    bool isWatching() const { return m_watching; }
 
     bool nativeEventFilter(const QByteArray &eventType, void *message, qintptr *result) override;
 
