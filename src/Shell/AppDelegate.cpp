@@ -82,8 +82,6 @@ void AppDelegate::launch()
         if (self)
             self->checkForUpdates();
     };
-    // The panel's keyboard is the root's (Ctrl+F, Ctrl+R, Ctrl+, and Ctrl+Q): the main menu's
-    // actions there too would make Ctrl+, and Ctrl+Q ambiguous, and neither would fire.
     m_windows->onWelcomeFinished = [self = QPointer(this)] {
         if (self && self->m_statusController)
             self->m_statusController->show();
@@ -126,7 +124,9 @@ void AppDelegate::checkForUpdates()
         m_updateChecker->checkForUpdates();
 }
 
-// The application's own shortcuts, given to the panel and to every window.
+// The application's own shortcuts, given to every window. The panel's keyboard is its
+// root's (Ctrl+F, Ctrl+R, Ctrl+, and Ctrl+Q): these actions there too would make Ctrl+, and
+// Ctrl+Q ambiguous, and neither would fire.
 void AppDelegate::installMainMenu()
 {
     const auto add = [this](const QString &text, const QKeySequence &shortcut, auto slot) {
