@@ -146,14 +146,6 @@ QJsonObject treeShowing(const RunningApp &app, const Match &match)
     return tree;
 }
 
-// Sends `keys` ("Down", "ctrl+comma") to the window with the keyboard.
-bool typeKeys(const QString &keys)
-{
-    QProcess key;
-    key.start(u"xdotool"_s, {u"key"_s, keys});
-    return key.waitForFinished(10'000) && key.exitCode() == 0;
-}
-
 // Another program's window that takes the keyboard while it lives, as the program the user
 // works in when the panel is called up.
 class OtherProgram
@@ -475,7 +467,7 @@ void AccessibilityTest::controlsKeepTheirNamesAndStates()
     tree = treeShowing(running, [](const QJsonObject &element) {
         return element.value(u"role"_s).toString() == u"list"_s && hasState(element, u"focused"_s);
     });
-    QVERIFY(typeKeys(u"Down"_s));
+    QCOMPARE(xdotool({u"key"_s, u"Down"_s}), QString());
     tree = treeShowing(running, [&](const QJsonObject &element) {
         return firstRule(element) && hasState(element, u"selected"_s);
     });
@@ -511,7 +503,8 @@ void AccessibilityTest::panelKeyboardIsFollowedOnTheBus()
     }
 
     const auto reached = [&](const QString &keys) {
-        return typeKeys(keys) ? nextFocus(events, seen) : u"xdotool failed"_s;
+        const QString failure = xdotool({u"key"_s, keys});
+        return failure.isEmpty() ? nextFocus(events, seen) : failure;
     };
     QVERIFY(reached(u"Tab"_s).startsWith(u"push button: All"_s));
     QVERIFY(reached(u"Tab"_s).startsWith(u"list item: :5173"_s));
@@ -584,7 +577,7 @@ void AccessibilityTest::formErrorIsReadOutAsItShows()
     QVERIFY(QTest::qWaitForWindowExposed(popover));
     QTRY_VERIFY(popover->form()->field(0)->hasFocus());
     qsizetype seen = events.events().size();
-    QVERIFY(typeKeys(u"Return"_s));
+    QCOMPARE(xdotool({u"key"_s, u"Return"_s}), QString());
     QTRY_VERIFY(popover->form()->isFailed());
     QVERIFY2(!nextEvent(events, seen, u"object:state-changed:showing"_s,
                         is(u"alert"_s, u"Check the values and try again."_s))

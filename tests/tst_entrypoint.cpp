@@ -75,14 +75,6 @@ int visibleWindows(const QString &name)
     return int(search.readAllStandardOutput().count('\n'));
 }
 
-// Runs xdotool with `arguments`; true when it succeeded.
-bool xdotool(const QStringList &arguments)
-{
-    QProcess tool;
-    tool.start(u"xdotool"_s, arguments);
-    return tool.waitForFinished(10000) && tool.exitCode() == 0;
-}
-
 // The lines of a text file, none when it cannot be read.
 QStringList fileLines(const QString &path)
 {
@@ -90,16 +82,6 @@ QStringList fileLines(const QString &path)
     if (!file.open(QIODevice::ReadOnly))
         return {};
     return QString::fromUtf8(file.readAll()).split(u'\n', Qt::SkipEmptyParts);
-}
-
-// The ids of the visible windows whose `field` (--name, --class) matches `pattern`.
-QStringList visibleWindowIds(const QString &field, const QString &pattern)
-{
-    QProcess search;
-    search.start(u"xdotool"_s, {u"search"_s, u"--onlyvisible"_s, field, pattern});
-    if (!search.waitForFinished(10000))
-        return {};
-    return QString::fromLatin1(search.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
 }
 
 // What a task bar reads from a window to draw and group it: the sizes of its icons and the
@@ -465,9 +447,7 @@ void EntryPointTest::secondStartTogglesPanelWithoutTray()
     // The global shortcut toggles it as well: while the panel holds the keyboard, and
     // through the grab on the root window when it does not.
     for (const int expected : {0, 1}) {
-        QProcess key;
-        key.start(u"xdotool"_s, {u"key"_s, u"ctrl+alt+p"_s});
-        QVERIFY(key.waitForFinished(10000));
+        QCOMPARE(xdotool({u"key"_s, u"ctrl+alt+p"_s}), QString());
         QTRY_COMPARE_WITH_TIMEOUT(visibleWindows(u"Tide Warden"_s), expected, 20000);
     }
     QVERIFY(first.isRunning());
@@ -518,7 +498,7 @@ void EntryPointTest::quitFinishesAKillFirst()
     QTRY_COMPARE_WITH_TIMEOUT(visibleWindows(u"Tide Warden"_s), 1, 20000);
 
     // Return stops the listener once a scan lists it; SIGTERM reaching the server says so.
-    QVERIFY(xdotool({u"type"_s, u"--delay"_s, u"40"_s, port}));
+    QCOMPARE(xdotool({u"type"_s, u"--delay"_s, u"40"_s, port}), QString());
     QVERIFY(QTest::qWaitFor(
         [&] {
             xdotool({u"key"_s, u"Return"_s});
@@ -528,7 +508,7 @@ void EntryPointTest::quitFinishesAKillFirst()
     if (quit == u"SIGTERM")
         ::kill(pid_t(app.pid()), SIGTERM);
     else
-        QVERIFY(xdotool({u"key"_s, quit}));
+        QCOMPARE(xdotool({u"key"_s, quit}), QString());
 
     QVERIFY2(app.process().waitForFinished(20000), "the program did not end");
     QCOMPARE(app.process().exitCode(), 0);
@@ -559,7 +539,7 @@ void EntryPointTest::windowsCarryTheMarkAndTheEntryName()
     QTRY_VERIFY_WITH_TIMEOUT(
         !(welcome = visibleWindowIds(u"--class"_s, u"^tidewarden$"_s)).isEmpty(), 20000);
     QCOMPARE(welcome.size(), 1);
-    QVERIFY(xdotool({u"key"_s, u"--window"_s, welcome.first(), u"ctrl+comma"_s}));
+    QCOMPARE(xdotool({u"key"_s, u"--window"_s, welcome.first(), u"ctrl+comma"_s}), QString());
     QStringList settings;
     QTRY_VERIFY_WITH_TIMEOUT(!(settings = visibleWindowIds(u"--name"_s, u"^General$"_s)).isEmpty(),
                              20000);
@@ -592,7 +572,7 @@ void EntryPointTest::stalledBusHoldsNothingUp()
     // The welcome window of a first start (its title a single space), then the panel
     // through the global shortcut.
     QTRY_COMPARE_WITH_TIMEOUT(visibleWindows(u" "_s), 1, 30000);
-    QVERIFY(xdotool({u"key"_s, u"ctrl+alt+p"_s}));
+    QCOMPARE(xdotool({u"key"_s, u"ctrl+alt+p"_s}), QString());
     QTRY_COMPARE_WITH_TIMEOUT(visibleWindows(u"Tide Warden"_s), 1, 20000);
 
     AppProcess second(home.environment(u"xcb"_s));

@@ -46,7 +46,6 @@
 #include <QLineEdit>
 #include <QMutex>
 #include <QPointer>
-#include <QProcess>
 #include <QScopeGuard>
 #include <QScreen>
 #include <QScrollArea>
@@ -300,8 +299,8 @@ QStringList pressAndFollow(const QString &keys, int presses)
     QStringList reached;
     for (int i = 0; i < presses; ++i) {
         QWidget *before = QApplication::focusWidget();
-        if (QProcess::execute(u"xdotool"_s, {u"key"_s, keys}) != 0)
-            return {u"xdotool failed"_s};
+        if (const QString failure = xdotool({u"key"_s, keys}); !failure.isEmpty())
+            return {failure};
         // A press that moves nothing shows as the same control again.
         (void)QTest::qWaitFor([before] { return QApplication::focusWidget() != before; }, 3000);
         reached.append(focusedControl());
@@ -821,10 +820,10 @@ void TestPopover::contextMenuReturnWithNothingHighlightedOpens()
 // Moves the X server's pointer, as a person would; true when xdotool did it.
 bool pointerTo(const QPoint &global, const QStringList &then = {})
 {
-    return QProcess::execute(u"xdotool"_s,
-                             QStringList{u"mousemove"_s, u"--sync"_s, QString::number(global.x()),
-                                         QString::number(global.y())} +
-                                 then) == 0;
+    return xdotool(QStringList{u"mousemove"_s, u"--sync"_s, QString::number(global.x()),
+                               QString::number(global.y())} +
+                   then)
+        .isEmpty();
 }
 
 // The pointer goes from a row into its menu and, once the menu has closed, over another row:
@@ -1070,28 +1069,28 @@ void TestPopover::rowKeysOpenItsDetailAndItsMenu()
     QVERIFY(tabTo(u"row :5432"_s));
 
     for (const QString &keys : {u"Menu"_s, u"shift+F10"_s}) {
-        QCOMPARE(QProcess::execute(u"xdotool"_s, {u"key"_s, keys}), 0);
+        QCOMPARE(xdotool({u"key"_s, keys}), QString());
         QTRY_VERIFY2(row->contextMenu(), qPrintable(keys));
         QVERIFY(QTest::qWaitForWindowExposed(row->contextMenu()));
         QCOMPARE(entries(*row->contextMenu()).first(), u"Copy URL\tCtrl+C"_s);
-        QCOMPARE(QProcess::execute(u"xdotool"_s, {u"key"_s, u"Escape"_s}), 0);
+        QCOMPARE(xdotool({u"key"_s, u"Escape"_s}), QString());
         QTRY_VERIFY(!row->contextMenu());
         QTRY_COMPARE(focusedControl(), u"row :5432"_s);
     }
     // On its copy button the Menu key still opens the row's menu; nothing else stepped back.
     QCOMPARE(pressAndFollow(u"Tab"_s, 1), QStringList{u"Copy 127.0.0.1:5432"_s});
-    QCOMPARE(QProcess::execute(u"xdotool"_s, {u"key"_s, u"Menu"_s}), 0);
+    QCOMPARE(xdotool({u"key"_s, u"Menu"_s}), QString());
     QTRY_VERIFY(row->contextMenu());
-    QCOMPARE(QProcess::execute(u"xdotool"_s, {u"key"_s, u"Escape"_s}), 0);
+    QCOMPARE(xdotool({u"key"_s, u"Escape"_s}), QString());
     QTRY_VERIFY(!row->contextMenu());
     QCOMPARE(panel.closes, 0);
 
     QCOMPARE(pressAndFollow(u"shift+Tab"_s, 1), QStringList{u"row :5432"_s});
-    QCOMPARE(QProcess::execute(u"xdotool"_s, {u"key"_s, u"Return"_s}), 0);
+    QCOMPARE(xdotool({u"key"_s, u"Return"_s}), QString());
     QTRY_COMPARE(panel.store.route(), Route::detail(l.postgres.id()));
     QTRY_COMPARE(focusedControl(), u"Back to all ports"_s);
     QVERIFY(!panel.store.confirm()); // Return on a row is not the field's kill by port
-    QCOMPARE(QProcess::execute(u"xdotool"_s, {u"key"_s, u"Escape"_s}), 0);
+    QCOMPARE(xdotool({u"key"_s, u"Escape"_s}), QString());
     QTRY_COMPARE(panel.store.route(), Route::list());
     QTRY_COMPARE(focusedControl(), u"search field"_s);
     QCOMPARE(panel.closes, 0);
@@ -1112,11 +1111,11 @@ void TestPopover::cardTakesTheKeyboardAndGivesItBack()
     const QString kill = u"Kill postgres (pid 812)"_s;
     QVERIFY(tabTo(kill));
 
-    QCOMPARE(QProcess::execute(u"xdotool"_s, {u"key"_s, u"space"_s}), 0);
+    QCOMPARE(xdotool({u"key"_s, u"space"_s}), QString());
     QTRY_VERIFY(panel.store.confirm());
     QTRY_COMPARE(focusedControl(), u"Kill"_s); // the toggle is off for a service
-    QCOMPARE(QProcess::execute(u"xdotool"_s, {u"type"_s, u"post"_s}), 0);
-    QCOMPARE(QProcess::execute(u"xdotool"_s, {u"key"_s, u"ctrl+f"_s}), 0);
+    QCOMPARE(xdotool({u"type"_s, u"post"_s}), QString());
+    QCOMPARE(xdotool({u"key"_s, u"ctrl+f"_s}), QString());
     QTRY_COMPARE(panel.store.searchFocusToken(), qint64(1));
     QCOMPARE(focusedControl(), u"Kill"_s);
     QCOMPARE(search->text(), QString());
@@ -1124,25 +1123,25 @@ void TestPopover::cardTakesTheKeyboardAndGivesItBack()
     QVERIFY(panel.store.killing().isEmpty());
 
     // Escape: the card goes, and nothing else.
-    QCOMPARE(QProcess::execute(u"xdotool"_s, {u"key"_s, u"Escape"_s}), 0);
+    QCOMPARE(xdotool({u"key"_s, u"Escape"_s}), QString());
     QTRY_VERIFY(!panel.store.confirm());
     QTRY_COMPARE(focusedControl(), kill);
     QCOMPARE(panel.store.route(), Route::list());
     QCOMPARE(panel.closes, 0);
 
     // Cancel pressed from the keyboard.
-    QCOMPARE(QProcess::execute(u"xdotool"_s, {u"key"_s, u"space"_s}), 0);
+    QCOMPARE(xdotool({u"key"_s, u"space"_s}), QString());
     QTRY_COMPARE(focusedControl(), u"Kill"_s);
     QCOMPARE(pressAndFollow(u"Tab"_s, 2), (QStringList{u"Force Kill (SIGKILL)"_s, u"Cancel"_s}));
-    QCOMPARE(QProcess::execute(u"xdotool"_s, {u"key"_s, u"space"_s}), 0);
+    QCOMPARE(xdotool({u"key"_s, u"space"_s}), QString());
     QTRY_VERIFY(!panel.store.confirm());
     QTRY_COMPARE(focusedControl(), kill);
 
     // While the card shows, a stop of the listener turns its kill button into a spinner.
-    QCOMPARE(QProcess::execute(u"xdotool"_s, {u"key"_s, u"space"_s}), 0);
+    QCOMPARE(xdotool({u"key"_s, u"space"_s}), QString());
     QTRY_COMPARE(focusedControl(), u"Kill"_s);
     panel.store.setKilling({l.postgres.id()});
-    QCOMPARE(QProcess::execute(u"xdotool"_s, {u"key"_s, u"Escape"_s}), 0);
+    QCOMPARE(xdotool({u"key"_s, u"Escape"_s}), QString());
     QTRY_VERIFY(!panel.store.confirm());
     QTRY_COMPARE(focusedControl(), u"row :5432"_s);
 }

@@ -57,17 +57,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// Runs xdotool with `arguments`; empty when it succeeded.
-QString xdotool(const QStringList &arguments)
-{
-    QProcess tool;
-    tool.start(u"xdotool"_s, arguments);
-    if (!tool.waitForFinished(10000) || tool.exitCode() != 0)
-        return u"xdotool %1 failed: %2"_s.arg(arguments.join(u' '),
-                                              QString::fromLocal8Bit(tool.readAllStandardError()));
-    return {};
-}
-
 QString clickAt(const QPoint &point, int button = 1)
 {
     return xdotool({u"mousemove"_s, QString::number(point.x()), QString::number(point.y()),
@@ -906,19 +895,10 @@ void TrayShellTest::noticeOverPanelTakesItsClick()
     QTRY_VERIFY_WITH_TIMEOUT(
         (reply = poster.bus().call(notify)).type() == QDBusMessage::ReplyMessage, 10000);
 
-    QString found;
-    QTRY_VERIFY_WITH_TIMEOUT(
-        !(found =
-              [] {
-                  QProcess search;
-                  search.start(u"xdotool"_s,
-                               {u"search"_s, u"--onlyvisible"_s, u"--classname"_s, u"Dunst"_s});
-                  search.waitForFinished(10000);
-                  return QString::fromLocal8Bit(search.readAllStandardOutput()).trimmed();
-              }())
-             .isEmpty(),
-        10000);
-    const QRect notice = mappedGeometry(found.section(u'\n', 0, 0).toULong());
+    QStringList found;
+    QTRY_VERIFY_WITH_TIMEOUT(!(found = visibleWindowIds(u"--classname"_s, u"Dunst"_s)).isEmpty(),
+                             10000);
+    const QRect notice = mappedGeometry(found.first().toULong());
     const QRect panel = m_controller->panel()->geometry();
     const QRect both = notice.intersected(panel);
     QVERIFY2(!both.isEmpty(),

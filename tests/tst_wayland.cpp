@@ -20,22 +20,10 @@ namespace {
 const QString panelTitle = u"Tide Warden"_s;
 const QString settingsTitle = u"General"_s;
 
-// Runs xdotool on the X server that holds weston's output, and so weston's input; empty
-// when it succeeded.
-QString input(const QStringList &arguments)
-{
-    QProcess tool;
-    tool.start(u"xdotool"_s, arguments);
-    if (!tool.waitForFinished(10'000) || tool.exitCode() != 0)
-        return u"xdotool %1 failed: %2"_s.arg(arguments.join(u' '),
-                                              QString::fromLocal8Bit(tool.readAllStandardError()));
-    return {};
-}
-
 QString clickAt(const QPoint &point)
 {
-    return input({u"mousemove"_s, QString::number(point.x()), QString::number(point.y()),
-                  u"click"_s, u"1"_s});
+    return xdotool({u"mousemove"_s, QString::number(point.x()), QString::number(point.y()),
+                    u"click"_s, u"1"_s});
 }
 
 const QString otherTitle = u"Wayland Terminal"_s;
@@ -155,14 +143,7 @@ void WaylandTest::startWithoutTrayWarnsOfNothing()
     QCOMPARE(again.run({}, 30'000), 0);
     if (desktop == Desktop::x11) {
         QTRY_VERIFY_WITH_TIMEOUT(
-            [] {
-                QProcess search;
-                search.start(u"xdotool"_s, {u"search"_s, u"--onlyvisible"_s, u"--name"_s,
-                                            u"^%1$"_s.arg(panelTitle)});
-                search.waitForFinished(10'000);
-                return !search.readAllStandardOutput().isEmpty();
-            }(),
-            20'000);
+            !visibleWindowIds(u"--name"_s, u"^%1$"_s.arg(panelTitle)).isEmpty(), 20'000);
     } else {
         QTRY_VERIFY_WITH_TIMEOUT(isShown(panelTitle), 20'000);
     }
@@ -185,7 +166,7 @@ void WaylandTest::waylandPanelOpensOverTheFocusedWindow()
     QVERIFY(secondStartShowsThePanel(env));
 
     // The panel's Ctrl+, opens the settings, which take the focus, and the panel goes.
-    QCOMPARE(input({u"key"_s, u"ctrl+comma"_s}), QString());
+    QCOMPARE(xdotool({u"key"_s, u"ctrl+comma"_s}), QString());
     QTRY_VERIFY_WITH_TIMEOUT(isShown(settingsTitle), 20'000);
     QTRY_VERIFY_WITH_TIMEOUT(!isShown(panelTitle), 10'000);
     // A click on the settings window's title bar: the latest input is the settings'.
@@ -197,7 +178,7 @@ void WaylandTest::waylandPanelOpensOverTheFocusedWindow()
     QTest::qWait(1500);
     QVERIFY(isShown(panelTitle));
     // It has the keyboard.
-    QCOMPARE(input({u"key"_s, u"Escape"_s}), QString());
+    QCOMPARE(xdotool({u"key"_s, u"Escape"_s}), QString());
     QTRY_VERIFY_WITH_TIMEOUT(!isShown(panelTitle), 10'000);
 
     QVERIFY(secondStartShowsThePanel(env));
@@ -218,11 +199,11 @@ void WaylandTest::xwaylandPanelTakesTheKeyboard()
     QCOMPARE(app.start(), QString());
     QVERIFY(secondStartShowsThePanel(env));
 
-    QCOMPARE(input({u"type"_s, u"--delay"_s, u"50"_s, u"zzz"_s}), QString());
-    QCOMPARE(input({u"key"_s, u"Escape"_s}), QString());
+    QCOMPARE(xdotool({u"type"_s, u"--delay"_s, u"50"_s, u"zzz"_s}), QString());
+    QCOMPARE(xdotool({u"key"_s, u"Escape"_s}), QString());
     QTest::qWait(1000);
     QVERIFY2(isShown(panelTitle), "the first Escape found no search to clear");
-    QCOMPARE(input({u"key"_s, u"Escape"_s}), QString());
+    QCOMPARE(xdotool({u"key"_s, u"Escape"_s}), QString());
     QTRY_VERIFY_WITH_TIMEOUT(!isShown(panelTitle), 10'000);
 
     QVERIFY(secondStartShowsThePanel(env));

@@ -112,15 +112,6 @@ QPoint mappedTopLeft(const QWidget *window)
     return {value(u"Absolute upper-left X"_s), value(u"Absolute upper-left Y"_s)};
 }
 
-QString xdotool(const QStringList &arguments)
-{
-    QProcess tool;
-    tool.start(u"xdotool"_s, arguments);
-    if (!tool.waitForFinished(10000) || tool.exitCode() != 0)
-        return u"xdotool %1 failed"_s.arg(arguments.join(u' '));
-    return {};
-}
-
 // A click of the pointer's first button on the middle of `control`, as the X server has it.
 QString clickOn(const QWidget *control)
 {

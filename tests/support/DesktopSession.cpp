@@ -218,3 +218,22 @@ QString rerunOnXServer(const char *testFunction, QSize screen, const char *dataT
         return QString::fromLocal8Bit(output);
     return {};
 }
+
+QString xdotool(const QStringList &arguments)
+{
+    QProcess tool;
+    tool.start(u"xdotool"_s, arguments);
+    if (!tool.waitForFinished(10'000) || tool.exitCode() != 0)
+        return u"xdotool %1 failed: %2"_s.arg(arguments.join(u' '),
+                                              QString::fromLocal8Bit(tool.readAllStandardError()));
+    return {};
+}
+
+QStringList visibleWindowIds(const QString &field, const QString &pattern)
+{
+    QProcess search;
+    search.start(u"xdotool"_s, {u"search"_s, u"--onlyvisible"_s, field, pattern});
+    if (!search.waitForFinished(10'000))
+        return {};
+    return QString::fromLatin1(search.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+}

@@ -131,3 +131,11 @@ struct ProgramDesktop
 QString rerunOnXServer(const char *testFunction, QSize screen = {1280, 800},
                        const char *dataTag = nullptr,
                        const QProcessEnvironment &environment = QProcessEnvironment());
+
+// Runs xdotool with `arguments` on the X server that DISPLAY names, as the pointer and the
+// keyboard act there; empty when it succeeded, else what went wrong.
+QString xdotool(const QStringList &arguments);
+
+// The ids of the visible windows on that X server whose `field` ("--name", "--class",
+// "--classname") matches the regular expression `pattern`; none when xdotool cannot tell.
+QStringList visibleWindowIds(const QString &field, const QString &pattern);
