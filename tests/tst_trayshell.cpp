@@ -642,34 +642,23 @@ void TrayShellTest::iconAtTheSocketsOwnSize()
             u"%1/trayicon-socket-%2px.png"_s.arg(QStringLiteral(SCREENS_DIR)).arg(socket)));
         return;
     }
-    QProcess child;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    QProcessEnvironment environment;
     environment.insert(QString::fromLatin1(trayHeightVariable), barHeight);
     environment.insert(u"QT_SCALE_FACTOR"_s, scale);
-    child.setProcessEnvironment(environment);
-    child.setProcessChannelMode(QProcess::MergedChannels);
-    child.start(QCoreApplication::applicationFilePath(),
-                {u"iconAtTheSocketsOwnSize:"_s + QString::fromLatin1(QTest::currentDataTag())});
-    QVERIFY(child.waitForFinished(60000));
-    const QByteArray output = child.readAll();
-    QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0,
-             output.constData());
+    const QString failure =
+        rerunHere({u"iconAtTheSocketsOwnSize:"_s + QString::fromLatin1(QTest::currentDataTag())},
+                  environment);
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
 }
 
 // Runs the current test function in a child run of this program with the stand-in host.
 void TrayShellTest::rerunWithStatusNotifierHost()
 {
-    QProcess child;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    QProcessEnvironment environment;
     environment.insert(QString::fromLatin1(trayEdgeVariable), u"sni"_s);
-    child.setProcessEnvironment(environment);
-    child.setProcessChannelMode(QProcess::MergedChannels);
-    child.start(QCoreApplication::applicationFilePath(),
-                {QString::fromLatin1(QTest::currentTestFunction())});
-    QVERIFY(child.waitForFinished(60000));
-    const QByteArray output = child.readAll();
-    QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0,
-             output.constData());
+    const QString failure =
+        rerunHere({QString::fromLatin1(QTest::currentTestFunction())}, environment);
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
 }
 
 // A StatusNotifierItem host is sent the icon as a list of pictures to choose from, and
@@ -1154,16 +1143,10 @@ void TrayShellTest::panelStaysOnScreenWithEveryTray()
         QSKIP("the child run itself");
     QFETCH(QString, edge);
     QFETCH(QStringList, functions);
-    QProcess child;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    QProcessEnvironment environment;
     environment.insert(QString::fromLatin1(trayEdgeVariable), edge);
-    child.setProcessEnvironment(environment);
-    child.setProcessChannelMode(QProcess::MergedChannels);
-    child.start(QCoreApplication::applicationFilePath(), functions);
-    QVERIFY(child.waitForFinished(90000));
-    const QByteArray output = child.readAll();
-    QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0,
-             output.constData());
+    const QString failure = rerunHere(functions, environment, 90000);
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
 }
 
 // The panel with the real popover in it: round, translucent corners where a compositor

@@ -200,19 +200,25 @@ QString rerunOnXServer(const char *testFunction, QSize screen, const char *dataT
     PrivateBus bus;
     if (!bus.error().isEmpty())
         return bus.error();
-    QProcess child;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    QProcessEnvironment environment;
     environment.insert(u"QT_QPA_PLATFORM"_s, u"xcb"_s);
     environment.insert(added);
-    child.setProcessEnvironment(environment);
-    child.setProcessChannelMode(QProcess::MergedChannels);
     QString test = QString::fromLatin1(testFunction);
     if (dataTag)
         test += u':' + QString::fromUtf8(dataTag);
-    child.start(QCoreApplication::applicationFilePath(), {test});
-    if (!child.waitForFinished(60'000))
-        return u"the run on the X server did not finish: "_s +
-               QString::fromLocal8Bit(child.readAll());
+    return rerunHere({test}, environment);
+}
+
+QString rerunHere(const QStringList &arguments, const QProcessEnvironment &added, int timeoutMs)
+{
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(added);
+    child.setProcessEnvironment(environment);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QCoreApplication::applicationFilePath(), arguments);
+    if (!child.waitForFinished(timeoutMs))
+        return u"the child run did not finish: "_s + QString::fromLocal8Bit(child.readAll());
     const QByteArray output = child.readAll();
     if (child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0)
         return QString::fromLocal8Bit(output);

@@ -132,6 +132,13 @@ QString rerunOnXServer(const char *testFunction, QSize screen = {1280, 800},
                        const char *dataTag = nullptr,
                        const QProcessEnvironment &environment = QProcessEnvironment());
 
+// Runs this test program again in a child process on the current desktop, with `arguments`
+// (test functions, "function:tag" for one row) and `environment` added to this process's.
+// Returns an empty string when the child passed within `timeoutMs`, else its output.
+QString rerunHere(const QStringList &arguments,
+                  const QProcessEnvironment &environment = QProcessEnvironment(),
+                  int timeoutMs = 60'000);
+
 // Runs xdotool with `arguments` on the X server that DISPLAY names, as the pointer and the
 // keyboard act there; empty when it succeeded, else what went wrong.
 QString xdotool(const QStringList &arguments);
