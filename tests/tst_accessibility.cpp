@@ -5,6 +5,7 @@
 #include "AppProcess.h"
 #include "DesktopSession.h"
 #include "LaunchedApp.h"
+#include "Listener.h"
 #include "PrivateNetwork.h"
 #include "ProjectTree.h"
 #include "TestProcess.h"
@@ -186,26 +187,9 @@ private:
 // The listeners of a machine that never changes.
 TideWarden::PortStore::Engine fixedMachine()
 {
-    TideWardenKit::ListeningPort vite;
-    vite.port = 5173;
-    vite.address = u"127.0.0.1"_s;
-    vite.pid = 4242;
-    vite.processName = u"node"_s;
-    vite.project = TideWardenKit::Project{u"storefront"_s, u"/srv/storefront"_s, u"package.json"_s,
-                                          std::nullopt};
-    TideWardenKit::ListeningPort postgres;
-    postgres.port = 5432;
-    postgres.address = u"127.0.0.1"_s;
-    postgres.pid = 812;
-    postgres.processName = u"postgres"_s;
-    TideWarden::PortStore::Engine engine;
-    engine.scan = [=](const TideWardenKit::ScanOptions &) {
-        return QList<TideWardenKit::ListeningPort>{vite, postgres};
-    };
-    engine.conflicts = [](const QSet<TideWardenKit::Port> &,
-                          const QList<TideWardenKit::ListeningPort> &,
-                          double) { return QList<TideWardenKit::PortConflict>(); };
-    return engine;
+    return machineWith(
+        {Listener(5173).project(u"storefront"_s, u"/srv/storefront"_s, u"package.json"_s),
+         Listener(5432, 812, u"postgres"_s)});
 }
 
 // What a screen reader is told next: the first event of `type` after the `seen` ones whose

@@ -279,14 +279,6 @@ private:
     std::unique_ptr<AppDelegate> m_app;
 };
 
-// An engine that finds `listeners`, as many times as it is asked.
-PortStore::Engine machineWith(const QList<TideWardenKit::ListeningPort> &listeners)
-{
-    PortStore::Engine engine = emptyMachine();
-    engine.scan = [listeners](const TideWardenKit::ScanOptions &) { return listeners; };
-    return engine;
-}
-
 // `count` databases, which speak no HTTP, so each row has a copy button.
 QList<TideWardenKit::ListeningPort> services(int count)
 {

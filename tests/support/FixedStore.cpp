@@ -5,11 +5,20 @@
 using namespace TideWarden;
 using namespace TideWardenKit;
 
-PortStore::Engine emptyMachine()
+PortStore::Engine machineWith(const QList<ListeningPort> &listeners)
 {
     PortStore::Engine engine;
-    engine.scan = [](const ScanOptions &) { return QList<ListeningPort>(); };
+    engine.scan = [listeners](const ScanOptions &) { return listeners; };
+    // Young processes elsewhere on the machine never challenge the listeners made up here.
+    engine.conflicts = [](const QSet<Port> &, const QList<ListeningPort> &, double) {
+        return QList<PortConflict>();
+    };
     return engine;
+}
+
+PortStore::Engine emptyMachine()
+{
+    return machineWith({});
 }
 
 PortStore::Engine ownChildren()

@@ -7,6 +7,9 @@
 #include "FakeClock.h"
 #include "PortStore.h"
 
+// The engine of a machine on which `listeners` listen, the same at every scan, and no
+// process ever asks for a port that one of them holds.
+TideWarden::PortStore::Engine machineWith(const QList<TideWardenKit::ListeningPort> &listeners);
 // The engine of a machine on which nothing listens.
 TideWarden::PortStore::Engine emptyMachine();
 // The engine's own scanner, narrowed to this test program's children: other programs on
