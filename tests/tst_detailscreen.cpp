@@ -123,12 +123,8 @@ private slots:
     // Tab walks the screen's controls, never the scroll area that holds them.
     void scrollAreaIsNoTabStop()
     {
-        const ListeningPort listener = ownListener();
-        FixedStore f({listener});
-        f.store.setIsDemo(true);
-        DetailScreen screen(f.store, listener);
-        screen.resize(392, 500);
-        screen.show();
+        ShownDetail shown(ownListener(), 500);
+        DetailScreen &screen = shown.screen;
         screen.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&screen));
         for (int stop = 0; stop < 12; ++stop) {
@@ -142,12 +138,8 @@ private slots:
     void emptyValueIsNoTabStop()
     {
         const QString root = u"/home/me/site"_s;
-        const ListeningPort bare = listenerWith({u"serve"_s, root + u'/'}, root);
-        FixedStore f({bare});
-        f.store.setIsDemo(true);
-        DetailScreen screen(f.store, bare);
-        screen.resize(392, DetailScreen::screenHeight);
-        screen.show();
+        ShownDetail shown(listenerWith({u"serve"_s, root + u'/'}, root));
+        DetailScreen &screen = shown.screen;
         screen.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&screen));
         const auto tabStops = [&screen] {
