@@ -3,6 +3,7 @@
 
 #include "AppProcess.h"
 #include "DesktopSession.h"
+#include "ProjectTree.h"
 #include "Snapshot.h"
 #include "TestProcess.h"
 
@@ -472,19 +473,12 @@ void EntryPointTest::quitFinishesAKillFirst()
     WatchedSession session;
     QVERIFY2(session.error().isEmpty(), qPrintable(session.error()));
     const AppHome &home = session.home;
-    QVERIFY(QDir().mkpath(home.configHome() + u"/tidewarden"_s));
-    QFile settings(home.configHome() + u"/tidewarden/settings.v1.json"_s);
-    QVERIFY(settings.open(QIODevice::WriteOnly));
-    settings.write(R"({"hasOnboarded":true,"askBeforeKill":false,"forceKillAfter":2})");
-    settings.close();
+    QVERIFY(
+        home.writeSettings(R"({"hasOnboarded":true,"askBeforeKill":false,"forceKillAfter":2})"));
 
     // A project server, so that the kill needs no confirmation.
     const QString project = home.path() + u"/web"_s;
-    QVERIFY(QDir().mkpath(project));
-    QFile marker(project + u"/package.json"_s);
-    QVERIFY(marker.open(QIODevice::WriteOnly));
-    marker.write(R"({"name": "web"})");
-    marker.close();
+    QCOMPARE(writeTree(home.path(), {{u"web/package.json"_s, R"({"name": "web"})"}}), QString());
     const QString notes = home.path() + u"/terms"_s;
     TestProcess server({u"term-note"_s, notes, u"listen"_s, u"127.0.0.1"_s, u"0"_s}, project);
     QVERIFY2(server.error().isEmpty(), qPrintable(server.error()));

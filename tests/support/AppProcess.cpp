@@ -1,5 +1,7 @@
 #include "AppProcess.h"
 
+#include "ProjectTree.h"
+
 #include <QDir>
 #include <QFile>
 
@@ -15,11 +17,9 @@ AppHome::AppHome()
         m_error = u"cannot prepare the home folder %1"_s.arg(m_folder.path());
 }
 
-bool AppHome::skipWelcome() const
+bool AppHome::writeSettings(const QByteArray &document) const
 {
-    QFile settings(configHome() + u"/tidewarden/settings.v1.json"_s);
-    return QDir().mkpath(configHome() + u"/tidewarden"_s) && settings.open(QIODevice::WriteOnly) &&
-           settings.write(R"({"hasOnboarded":true})") > 0;
+    return writeTree(configHome(), {{u"tidewarden/settings.v1.json"_s, document}}).isEmpty();
 }
 
 QProcessEnvironment AppHome::environment(const QString &platform) const

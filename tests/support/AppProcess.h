@@ -21,9 +21,11 @@ public:
     QString path() const { return m_folder.path(); }
     QString configHome() const { return m_folder.path() + QStringLiteral("/config"); }
     QString runtimeDir() const { return m_folder.path() + QStringLiteral("/runtime"); }
+    // Writes `document` as the settings file; false when it cannot be written.
+    bool writeSettings(const QByteArray &document) const;
     // Writes settings of a user who is past the welcome window, so that a start shows no
     // window; false when they cannot be written.
-    bool skipWelcome() const;
+    bool skipWelcome() const { return writeSettings(R"({"hasOnboarded":true})"); }
     // The environment the executable runs in; `platform` is its QT_QPA_PLATFORM.
     QProcessEnvironment environment(const QString &platform = QStringLiteral("offscreen")) const;
 
