@@ -1,3 +1,4 @@
+#include "ProcFs.h"
 #include "ProcessInspector.h"
 #include "ProcessKiller.h"
 #include "TestProcess.h"
@@ -58,12 +59,8 @@ bool accepts(quint16 port)
 // The state letter of /proc/PID/stat ('T' for stopped), or 0 when it cannot be read.
 char processState(Pid pid)
 {
-    QFile stat(u"/proc/%1/stat"_s.arg(pid));
-    if (!stat.open(QIODevice::ReadOnly))
-        return 0;
-    const QByteArray text = stat.readAll();
-    const qsizetype nameEnd = text.lastIndexOf(')');
-    return nameEnd >= 0 && nameEnd + 2 < text.size() ? text.at(nameEnd + 2) : 0;
+    const auto fields = ProcFs::ProcessDir(pid).stat();
+    return fields ? fields->state : 0;
 }
 
 } // namespace
