@@ -130,6 +130,16 @@ QStringList chipTexts(QWidget *root)
     return texts;
 }
 
+// Presses Tab where the keyboard is until `target` has it, at most 60 times; true once it has.
+bool tabTo(QWidget *target)
+{
+    for (int stop = 0; stop < 60 && QApplication::focusWidget() != target; ++stop) {
+        QWidget *focus = QApplication::focusWidget();
+        QTest::keyClick(focus ? focus : target->window(), Qt::Key_Tab);
+    }
+    return QApplication::focusWidget() == target;
+}
+
 } // namespace
 
 // One settings window over a persisting holder whose file lives in a temporary config
@@ -1416,11 +1426,7 @@ private slots:
         Window window(SettingsTab::ports);
         TableSection *table = window.tab<PortsTab>()->hiddenTable();
         QCOMPARE(table->rows().size(), 2);
-        for (int stops = 0; QApplication::focusWidget() != table && stops < 40; ++stops)
-            QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget()
-                                                        : &window.view,
-                            Qt::Key_Tab);
-        QCOMPARE(QApplication::focusWidget(), table);
+        QVERIFY(tabTo(table));
         QAbstractButton *remove = table->bar()->removeButton();
         QVERIFY(!remove->isEnabled());
 
@@ -1454,13 +1460,6 @@ private slots:
         const auto photograph = [&window] {
             QCoreApplication::processEvents();
             return Hairlines::photograph(&window.view);
-        };
-        const auto tabTo = [](QWidget *target) {
-            for (int stop = 0; stop < 60 && QApplication::focusWidget() != target; ++stop) {
-                QWidget *focus = QApplication::focusWidget();
-                QTest::keyClick(focus ? focus : target->window(), Qt::Key_Tab);
-            }
-            return QApplication::focusWidget() == target;
         };
         QDir().mkpath(ViewShots::folder());
         for (const Views::Scheme scheme : {Views::Scheme::light, Views::Scheme::dark}) {
