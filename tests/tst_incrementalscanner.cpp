@@ -304,8 +304,12 @@ void IncrementalScannerTest::factChangedUnderARunningProcess()
     QCOMPARE(before.size(), 1);
 
     QVERIFY2(!family.ask(change).isEmpty(), qPrintable(family.error()));
-    const QList<ListeningPort> full = PortScanner::scan(options);
-    QVERIFY2(full != before, "the step changed nothing that a scan shows");
+    // A member's exit is answered once its descriptors are closed, which the kernel does
+    // before it hands the member's children to the head: the new parent may show a moment
+    // after the answer.
+    QList<ListeningPort> full;
+    QVERIFY2(QTest::qWaitFor([&] { return (full = PortScanner::scan(options)) != before; }),
+             "the step changed nothing that a scan shows");
     const QList<ListeningPort> poll = scanner.scan(options);
     QVERIFY(!scanner.lastWork().full);
     QVERIFY2(poll == full, qPrintable(difference(poll, full)));
