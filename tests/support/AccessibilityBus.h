@@ -36,7 +36,6 @@ public:
 
     // Empty when the bus runs and answers.
     QString error() const { return m_error; }
-    QString address() const { return m_address; }
 
     // The desktop with the applications on the bus below it, only the one of `pid` when it
     // is not 0 (none when that one has not registered yet). Empty with `*error` set when the
