@@ -7,6 +7,7 @@
 #include "DetailScreen.h"
 #include "EmptyState.h"
 #include "FakeClock.h"
+#include "Hairlines.h"
 #include "HoverIconButton.h"
 #include "KillConfirmOverlay.h"
 #include "ListScreen.h"
@@ -47,7 +48,6 @@
 #include <QMutex>
 #include <QPointer>
 #include <QScopeGuard>
-#include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -1162,7 +1162,7 @@ void TestPopover::focusRingIsDrawnInTheTheme()
     const QPoint edge = row->mapTo(&panel.root, QPoint(1, row->height() / 2));
     const auto photograph = [&panel] {
         QCoreApplication::processEvents();
-        return panel.root.screen()->grabWindow(panel.root.winId()).toImage();
+        return Hairlines::photograph(&panel.root);
     };
     QDir().mkpath(ViewShots::folder());
     for (const Scheme scheme : {Scheme::light, Scheme::dark}) {
