@@ -894,13 +894,14 @@ private slots:
         QCOMPARE(f.store.stats(), last);
 
         // Hiding the panel stops the loop as endStats() does; its token is stale then, and
-        // cannot end a later loop.
+        // cannot end a later loop. The later process starts first: under ThreadSanitizer a
+        // fork while the shown panel's scan runs on a pool thread can crash the runtime.
+        auto later = std::make_unique<TestProcess>(QStringList{});
+        QVERIFY2(later->error().isEmpty(), qPrintable(later->error()));
         f.store.setPanelVisible(true);
         f.store.setPanelVisible(false);
         QTRY_COMPARE(f.clock.pendingCount(), 0);
         QCOMPARE(f.store.stats(), last);
-        auto later = std::make_unique<TestProcess>(QStringList{});
-        QVERIFY2(later->error().isEmpty(), qPrintable(later->error()));
         f.store.beginStats(Pid(later->pid()));
         f.store.endStats(second);
         QTRY_COMPARE(f.clock.pendingCount(), 1);
