@@ -165,9 +165,16 @@ void WaylandTest::waylandPanelOpensOverTheFocusedWindow()
     QCOMPARE(app.start(), QString());
     QVERIFY(secondStartShowsThePanel(env));
 
-    // The panel's Ctrl+, opens the settings, which take the focus, and the panel goes.
-    QCOMPARE(xdotool({u"key"_s, u"ctrl+comma"_s}), QString());
-    QTRY_VERIFY_WITH_TIMEOUT(isShown(settingsTitle), 20'000);
+    // The panel's Ctrl+, opens the settings, which take the focus, and the panel goes. Keys
+    // that reach the panel before Qt has taken in the compositor's activation miss the
+    // window's shortcuts, so on a loaded machine the first press may go to the search field.
+    const bool settingsShown = QTest::qWaitFor(
+        [this] {
+            return xdotool({u"key"_s, u"ctrl+comma"_s}).isEmpty() &&
+                   QTest::qWaitFor([this] { return isShown(settingsTitle); }, 5'000);
+        },
+        20'000);
+    QVERIFY(settingsShown);
     QTRY_VERIFY_WITH_TIMEOUT(!isShown(panelTitle), 10'000);
     // A click on the settings window's title bar: the latest input is the settings'.
     const QRect settings = m_weston->window(settingsTitle).geometry;
